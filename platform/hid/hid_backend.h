@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/hid/hid_types.h"
+#include "platform/hid/main_thread.h"
+
+namespace hid {
+
+// One present device of the HID interface class, as the system lists it.
+struct ListedDevice {
+    // Equal for the same device instance and different on every plug, even where the system
+    // reuses the path.
+    std::string instanceId;
+    // What open() takes and what users see (/dev/hidraw3, \\?\hid#...).
+    std::string path;
+};
+
+enum class ReadStatus {
+    Completed,  // `bytes` bytes of one input report, report-ID byte first
+    TimedOut,   // the slice ran out with no report
+    Woken,      // wake() was called
+    Failed,     // the read could not be started or the device is gone; `error` holds the code
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Failed;
+    std::size_t bytes = 0;
+    std::uint32_t error = 0;
+};
+
+// One open handle on one device. Calls come from one thread at a time, except wake(), which
+// any thread may call at any time.
+class HidChannel {
+public:
+    virtual ~HidChannel() = default;
+
+    // The device's HID attributes; false when they cannot be read.
+    virtual bool readAttributes(DeviceAttributes& out) = 0;
+
+    // The device's report lengths; false when they cannot be read.
+    virtual bool readCaps(DeviceCaps& out) = 0;
+
+    // Waits at most `slice` for one whole input report and copies it into `buffer`, the
+    // report-ID byte first (0x00 for a device without numbered reports). A report longer than
+    // the buffer is cut to the buffer's size.
+    virtual ReadResult readReport(std::span<std::uint8_t> buffer,
+                                  std::chrono::milliseconds slice) = 0;
+
+    // Thread-safe. Makes a readReport in progress, or else the next one, return Woken at once.
+    virtual void wake() = 0;
+
+    // Hands `report` (report-ID byte first) to the system unchanged as one output report.
+    // True when the system accepted it; `written` then holds the count it reports.
+    virtual bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) = 0;
+
+    // Makes one string request into `buffer` (which the caller has prepared) as the system's
+    // HID string requests do: UTF-16 code units, NUL-terminated only where the text is
+    // shorter than the buffer. False when the request fails.
+    virtual bool readString(StringRequest request, std::span<char16_t> buffer) = 0;
+};
+
+// The operating system's HID services.
+class HidBackend {
+public:
+    virtual ~HidBackend() = default;
+
+    // False where the system has no HID services; the controller then lists nothing.
+    virtual bool servicesPresent() const = 0;
+
+    // The present devices in the system's order.
+    virtual std::vector<ListedDevice> listDevices() = 0;
+
+    // Opens a channel on `device`; nullptr when the system refuses or the device is gone.
+    virtual std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) = 0;
+
+    // Starts delivering the system's device-change broadcasts: `broadcast` runs on the main
+    // thread once for every change (a burst of events may become one broadcast) until the
+    // subscription is destroyed. nullptr when changes cannot be followed.
+    virtual std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
+                                                             std::function<void()> broadcast) = 0;
+};
+
+// A backend without HID services: lists nothing, opens nothing, broadcasts nothing.
+std::unique_ptr<HidBackend> makeNullBackend();
+
+}  // namespace hid

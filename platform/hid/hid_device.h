@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/hid_types.h"
+
+namespace hid {
+
+class TJvHidDeviceController;
+class ReadingThread;
+
+// One HID device of the controller's list. Objects belong to the controller; their owner ends
+// a claim with TJvHidDeviceController::ReleaseDevice. Every member runs on the main thread.
+class TJvHidDevice {
+public:
+    TJvHidDevice(const TJvHidDevice&) = delete;
+    TJvHidDevice& operator=(const TJvHidDevice&) = delete;
+    ~TJvHidDevice();
+
+    // Read once when the object was made; no I/O.
+    const DeviceAttributes& Attributes() const { return attributes_; }
+    std::uint16_t VendorID() const { return attributes_.VendorID; }
+    std::uint16_t ProductID() const { return attributes_.ProductID; }
+    const DeviceCaps& Caps() const { return caps_; }
+    const std::string& DevicePath() const { return listed_.path; }
+    const std::string& InstanceId() const { return listed_.instanceId; }
+
+    // True from the making of the object until a rescan finds the device gone.
+    bool Attached() const { return attached_; }
+    bool IsClaimed() const { return claimed_; }
+
+    // Hands `count` bytes of `buffer` (report-ID byte first) to the system as one output
+    // report, synchronously, on a channel of its own opened on demand. False when the device
+    // is gone, cannot be opened for writing or the system refuses; `written` then is 0.
+    bool WriteReport(const void* buffer, std::uint32_t count, std::uint32_t& written);
+
+    // The USB manufacturer, product and serial number strings as UTF-16, or empty text. A
+    // non-empty result is kept and served again without asking the device. Never throws.
+    std::u16string ReadVendorString();
+    std::u16string ReadProductString();
+    std::u16string ReadSerialString();
+
+    // The string descriptor `index` as narrow text (Windows-1252), or empty text; index 0
+    // gives empty text without a request. Nothing is kept. Never throws.
+    std::string ReadIndexedString(std::uint8_t index);
+
+private:
+    friend class TJvHidDeviceController;
+
+    TJvHidDevice(TJvHidDeviceController& controller, ListedDevice listed,
+                 DeviceAttributes attributes, DeviceCaps caps);
+
+    // String reads reach the device only while it is attached and claimed or being visited.
+    bool mayQuery() const;
+    // The channel for attribute and string queries, opened read/write or else query-only.
+    HidChannel* queryChannel();
+    bool readStoredString(std::u16string& stored, StringKind kind);
+    bool readIntoBuffer(StringRequest request, std::u16string& text);
+
+    void startReading();
+    void stopReading();
+    void closeChannels();
+    void markUnplugged();
+
+    TJvHidDeviceController& controller_;
+    ListedDevice listed_;
+    DeviceAttributes attributes_;
+    DeviceCaps caps_;
+    bool attached_ = true;
+    bool claimed_ = false;
+    bool beingVisited_ = false;
+
+    std::unique_ptr<HidChannel> queryChannel_;
+    std::unique_ptr<HidChannel> writeChannel_;
+    std::unique_ptr<ReadingThread> reading_;
+
+    std::u16string vendorName_;
+    std::u16string productName_;
+    std::u16string serialNumber_;
+};
+
+}  // namespace hid

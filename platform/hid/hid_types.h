@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+namespace hid {
+
+// The identity a device reports in its HID attributes (idVendor, idProduct, bcdDevice).
+struct DeviceAttributes {
+    std::uint16_t VendorID = 0;
+    std::uint16_t ProductID = 0;
+    std::uint16_t VersionNumber = 0;
+};
+
+// Report byte lengths per direction, report-ID byte included, as the HID capabilities state them.
+struct DeviceCaps {
+    std::uint16_t InputReportByteLength = 0;
+    std::uint16_t OutputReportByteLength = 0;
+    std::uint16_t FeatureReportByteLength = 0;
+};
+
+// How a channel to a device is opened. QueryOnly serves attributes, caps and strings, but
+// neither reads nor writes reports.
+enum class OpenMode { ReadWrite, QueryOnly };
+
+// Which USB string a string request asks for. Indexed takes any descriptor index; index 0 is
+// the raw language-ID list.
+enum class StringKind { Manufacturer, Product, SerialNumber, Indexed };
+
+struct StringRequest {
+    StringKind kind = StringKind::Indexed;
+    std::uint8_t index = 0;
+};
+
+// Every string request is made into a buffer of this many UTF-16 code units (508 bytes).
+inline constexpr std::size_t kStringBufferChars = 254;
+
+}  // namespace hid

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hid/hid_backend.h"
+
+namespace hid::sim {
+
+// What a simulated device is and how it misbehaves. Strings are raw UTF-16 code units, so a
+// test can give any content (no NUL, lone surrogates, a copy of the language list).
+struct DeviceSpec {
+    DeviceAttributes attributes{0x04CC, 0x1235, 0x0100};
+    DeviceCaps caps{2, 2, 0};
+    std::string path;  // made up from the plug number when empty
+
+    std::optional<std::u16string> manufacturer;
+    std::optional<std::u16string> product;
+    std::optional<std::u16string> serialNumber;
+    std::optional<std::u16string> languageIds = std::u16string(1, char16_t{0x0409});
+    std::map<std::uint8_t, std::u16string> indexedStrings;  // descriptor index -> text
+
+    bool opensReadWrite = true;
+    bool opensQueryOnly = true;
+    bool attributesReadable = true;
+};
+
+// A Dorlit board: 04CC:1235, one input and one output data byte, the usual strings.
+DeviceSpec dorlitBoard(std::u16string serial = u"DORLIT-0001");
+
+// A simulated operating system's HID services. Tests plug and unplug devices, send input
+// reports from any thread and look at what was written. Every member is thread-safe.
+class SimulatedBackend : public HidBackend {
+public:
+    using DeviceId = int;
+
+    SimulatedBackend();
+    ~SimulatedBackend() override;
+
+    // Makes the device present and sends one device-change broadcast.
+    DeviceId plug(DeviceSpec spec);
+    // Makes the device absent (its channels fail from now on) and sends one broadcast.
+    void unplug(DeviceId id);
+    // A device-change broadcast without any change.
+    void broadcast();
+    // Where false, the backend behaves as a system without HID services.
+    void setServicesPresent(bool present);
+
+    // Queues one input report (report-ID byte first) for the device's readers.
+    void sendInputReport(DeviceId id, std::vector<std::uint8_t> report);
+    // Every output report that reached the device, in order.
+    std::vector<std::vector<std::uint8_t>> writtenReports(DeviceId id) const;
+
+    // Failures. A failing read returns Failed with `error`; an unresponsive device keeps reads
+    // pending (they end only by wake() or time-out) and fails writes.
+    void setReadError(DeviceId id, std::optional<std::uint32_t> error);
+    void setWriteFails(DeviceId id, bool fails);
+    void setUnresponsive(DeviceId id, bool unresponsive);
+
+    // String requests made to the device so far, all kinds counted.
+    int stringRequestCount(DeviceId id) const;
+
+    // Channels open on the device now, of any mode; for leak checks.
+    int openChannelCount(DeviceId id) const;
+
+    // HidBackend
+    bool servicesPresent() const override;
+    std::vector<ListedDevice> listDevices() override;
+    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) override;
+    std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
+                                                     std::function<void()> broadcast) override;
+
+    struct State;  // shared with the channels, which may outlive a plug
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace hid::sim
