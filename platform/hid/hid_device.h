@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -61,7 +62,8 @@ private:
     bool readIntoBuffer(StringRequest request, std::u16string& text);
 
     void startReading();
-    void stopReading();
+    // Returns what a delivery run during the stop threw.
+    std::exception_ptr stopReading();
     void closeChannels();
     void markUnplugged();
 
@@ -72,6 +74,7 @@ private:
     bool attached_ = true;
     bool claimed_ = false;
     bool beingVisited_ = false;
+    bool releasing_ = false;
 
     std::unique_ptr<HidChannel> queryChannel_;
     std::unique_ptr<HidChannel> writeChannel_;

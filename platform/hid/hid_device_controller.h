@@ -74,6 +74,7 @@ private:
 
     void rescan(bool startUp);
     std::unique_ptr<TJvHidDevice> makeDevice(const ListedDevice& listed);
+    int indexOf(const TJvHidDevice* device) const;
 
     HidBackend& backend_;
     MainThread& mainThread_;
@@ -82,7 +83,7 @@ private:
     std::vector<std::unique_ptr<TJvHidDevice>> devices_;
     std::unique_ptr<Subscription> changeWatch_;
     // Lets queued calls see whether the controller still exists.
-    std::shared_ptr<TJvHidDeviceController*> alive_;
+    std::shared_ptr<bool> alive_;
 };
 
 }  // namespace hid

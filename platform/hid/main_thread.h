@@ -25,7 +25,8 @@ public:
     // Main thread only. Runs `onReadable` on the main thread each time `fd` becomes readable,
     // until the returned subscription is destroyed. Returns nullptr where the loop cannot
     // watch file descriptors.
-    virtual std::unique_ptr<Subscription> watchReadable(int fd, std::function<void()> onReadable) = 0;
+    virtual std::unique_ptr<Subscription> watchReadable(int fd,
+                                                        std::function<void()> onReadable) = 0;
 };
 
 }  // namespace hid

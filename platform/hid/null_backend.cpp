@@ -15,6 +15,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<HidBackend> makeNullBackend() { return std::make_unique<NullBackend>(); }
+std::unique_ptr<HidBackend> makeNullBackend() {
+    return std::make_unique<NullBackend>();
+}
 
 }  // namespace hid

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/hid/main_thread.h"
+
+namespace hid {
+
+// A main loop without a GUI toolkit: a queue of posted calls plus watched file descriptors,
+// run by whoever owns the thread that made it (the command-line tool, tests, benchmarks).
+class PlainMainLoop final : public MainThread {
+public:
+    PlainMainLoop();
+    PlainMainLoop(const PlainMainLoop&) = delete;
+    PlainMainLoop& operator=(const PlainMainLoop&) = delete;
+    ~PlainMainLoop() override;
+
+    void post(std::function<void()> call) override;
+    std::unique_ptr<Subscription> watchReadable(int fd, std::function<void()> onReadable) override;
+
+    // Runs the calls queued so far (not those they queue in turn). Returns how many ran.
+    int runPending();
+
+    // Runs calls and fd callbacks as they come until `done` holds or `timeout` passes.
+    // Returns whether `done` held.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    // Waits up to `timeout` for something to do, then does it. Returns whether anything ran.
+    bool runOnce(std::chrono::milliseconds timeout);
+
+    // Whether the caller is on the thread that made the loop.
+    bool onLoopThread() const { return std::this_thread::get_id() == owner_; }
+
+    struct Watch;
+
+private:
+    std::thread::id owner_;
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> calls_;
+    int wakeFd_ = -1;  // lets post() interrupt a poll on watched fds
+    std::shared_ptr<std::vector<Watch*>> watches_;
+};
+
+}  // namespace hid

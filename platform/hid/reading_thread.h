@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/main_thread.h"
+
+namespace hid {
+
+class TJvHidDevice;
+class TJvHidDeviceController;
+
+// The reading thread of one claimed device. It keeps one read pending at a time, hands each
+// report to the main thread and waits there until the handler has returned. Owned by the
+// device object; made and stopped on the main thread.
+class ReadingThread {
+public:
+    ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& device,
+                  std::unique_ptr<HidChannel> channel, std::size_t reportLength,
+                  std::chrono::milliseconds slice, MainThread& mainThread);
+    ReadingThread(const ReadingThread&) = delete;
+    ReadingThread& operator=(const ReadingThread&) = delete;
+    // Stops the thread if stop() was not called.
+    ~ReadingThread();
+
+    // Main thread. The device is gone: deliver nothing read from now on and stop reading.
+    // A report already waiting for the main thread is still delivered.
+    void detach();
+
+    // Main thread. Wakes and joins the thread, runs a delivery that was still waiting for the
+    // main thread, and closes the channel. No delivery of this thread happens after it
+    // returns. Returns what a handler run during the stop threw, so the caller can finish its
+    // own clean-up first.
+    std::exception_ptr stop();
+
+    // Shared with calls queued on the main thread, which may run after the stop.
+    struct Exchange;
+
+private:
+    void run();
+
+    std::shared_ptr<Exchange> exchange_;
+    std::unique_ptr<HidChannel> channel_;
+    MainThread& mainThread_;
+    std::chrono::milliseconds slice_;
+    std::thread thread_;
+};
+
+}  // namespace hid

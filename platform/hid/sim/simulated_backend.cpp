@@ -1,0 +1,385 @@
+#include "platform/hid/sim/simulated_backend.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace hid::sim {
+namespace {
+
+// The codes the system gives for a vanished device and a failed request.
+constexpr std::uint32_t kDeviceNotConnected = 1167;
+
+class SimChannel;
+
+}  // namespace
+
+struct SimulatedBackend::State {
+    struct Device {
+        DeviceSpec spec;
+        std::string instanceId;
+        bool present = true;
+        bool writeFails = false;
+        bool unresponsive = false;
+        std::optional<std::uint32_t> readError;
+        std::vector<std::vector<std::uint8_t>> written;
+        int stringRequests = 0;
+        int openChannels = 0;
+    };
+    struct Reader {
+        DeviceId device;
+        std::deque<std::vector<std::uint8_t>> queue;
+        bool woken = false;
+    };
+    struct Watcher {
+        MainThread* mainThread;
+        std::function<void()> broadcast;
+        std::shared_ptr<bool> alive;
+    };
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool servicesPresent = true;
+    int plugCount = 0;
+    std::map<DeviceId, Device> devices;
+    std::map<int, Reader> readers;  // per ReadWrite channel, as each open handle queues reports
+    int nextReader = 0;
+    std::vector<Watcher> watchers;
+
+    Device* find(DeviceId id) {
+        const auto found = devices.find(id);
+        return found == devices.end() ? nullptr : &found->second;
+    }
+
+    // Posts one broadcast to every watcher; called without the lock held.
+    void broadcastAll() {
+        std::vector<Watcher> targets;
+        {
+            std::lock_guard lock(mutex);
+            targets = watchers;
+        }
+        for (auto& watcher : targets) {
+            watcher.mainThread->post(
+                [alive = std::weak_ptr(watcher.alive), broadcast = watcher.broadcast] {
+                    if (!alive.expired()) {
+                        broadcast();
+                    }
+                });
+        }
+    }
+};
+
+namespace {
+
+class SimChannel final : public HidChannel {
+public:
+    SimChannel(std::shared_ptr<SimulatedBackend::State> state, SimulatedBackend::DeviceId device,
+               OpenMode mode)
+        : state_(std::move(state)), device_(device), mode_(mode) {
+        std::lock_guard lock(state_->mutex);
+        ++state_->find(device_)->openChannels;
+        if (mode_ == OpenMode::ReadWrite) {
+            reader_ = state_->nextReader++;
+            state_->readers[reader_] = {device_, {}, false};
+        }
+    }
+
+    ~SimChannel() override {
+        std::lock_guard lock(state_->mutex);
+        --state_->find(device_)->openChannels;
+        state_->readers.erase(reader_);
+    }
+
+    bool readAttributes(DeviceAttributes& out) override {
+        std::lock_guard lock(state_->mutex);
+        const auto* device = state_->find(device_);
+        if (!device->present || !device->spec.attributesReadable) {
+            return false;
+        }
+        out = device->spec.attributes;
+        return true;
+    }
+
+    bool readCaps(DeviceCaps& out) override {
+        std::lock_guard lock(state_->mutex);
+        const auto* device = state_->find(device_);
+        if (!device->present) {
+            return false;
+        }
+        out = device->spec.caps;
+        return true;
+    }
+
+    ReadResult readReport(std::span<std::uint8_t> buffer,
+                          std::chrono::milliseconds slice) override {
+        std::unique_lock lock(state_->mutex);
+        if (mode_ != OpenMode::ReadWrite) {
+            return {ReadStatus::Failed, 0, 5};
+        }
+        auto& reader = state_->readers.at(reader_);
+        const auto* device = state_->find(device_);
+        const auto ready = [&] {
+            return reader.woken || !device->present || device->readError ||
+                   (!device->unresponsive && !reader.queue.empty());
+        };
+        if (!state_->changed.wait_for(lock, slice, ready)) {
+            return {ReadStatus::TimedOut, 0, 0};
+        }
+        if (reader.woken) {
+            reader.woken = false;
+            return {ReadStatus::Woken, 0, 0};
+        }
+        if (!device->present) {
+            return {ReadStatus::Failed, 0, kDeviceNotConnected};
+        }
+        if (device->readError) {
+            return {ReadStatus::Failed, 0, *device->readError};
+        }
+        std::vector<std::uint8_t> report = std::move(reader.queue.front());
+        reader.queue.pop_front();
+        const std::size_t size = std::min(report.size(), buffer.size());
+        std::copy_n(report.begin(), size, buffer.begin());
+        return {ReadStatus::Completed, size, 0};
+    }
+
+    void wake() override {
+        {
+            std::lock_guard lock(state_->mutex);
+            const auto found = state_->readers.find(reader_);
+            if (found != state_->readers.end()) {
+                found->second.woken = true;
+            }
+        }
+        state_->changed.notify_all();
+    }
+
+    bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override {
+        std::lock_guard lock(state_->mutex);
+        auto* device = state_->find(device_);
+        written = 0;
+        if (mode_ != OpenMode::ReadWrite || !device->present || device->writeFails ||
+            device->unresponsive) {
+            return false;
+        }
+        device->written.emplace_back(report.begin(), report.end());
+        written = static_cast<std::uint32_t>(report.size());
+        return true;
+    }
+
+    bool readString(StringRequest request, std::span<char16_t> buffer) override {
+        std::lock_guard lock(state_->mutex);
+        auto* device = state_->find(device_);
+        ++device->stringRequests;
+        if (!device->present || device->unresponsive) {
+            return false;
+        }
+        const DeviceSpec& spec = device->spec;
+        const std::optional<std::u16string>* text = nullptr;
+        std::optional<std::u16string> indexed;
+        switch (request.kind) {
+            case StringKind::Manufacturer:
+                text = &spec.manufacturer;
+                break;
+            case StringKind::Product:
+                text = &spec.product;
+                break;
+            case StringKind::SerialNumber:
+                text = &spec.serialNumber;
+                break;
+            case StringKind::Indexed:
+                if (request.index == 0) {
+                    text = &spec.languageIds;
+                } else if (const auto found = spec.indexedStrings.find(request.index);
+                           found != spec.indexedStrings.end()) {
+                    indexed = found->second;
+                    text = &indexed;
+                } else {
+                    text = &indexed;
+                }
+                break;
+        }
+        if (!text->has_value()) {
+            return false;
+        }
+        const std::u16string& value = **text;
+        const std::size_t size = std::min(value.size(), buffer.size());
+        std::copy_n(value.begin(), size, buffer.begin());
+        if (size < buffer.size()) {
+            buffer[size] = u'\0';
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<SimulatedBackend::State> state_;
+    SimulatedBackend::DeviceId device_;
+    OpenMode mode_;
+    int reader_ = -1;
+};
+
+class SimSubscription final : public Subscription {
+public:
+    SimSubscription(std::shared_ptr<SimulatedBackend::State> state, std::shared_ptr<bool> alive)
+        : state_(std::move(state)), alive_(std::move(alive)) {}
+    ~SimSubscription() override {
+        std::lock_guard lock(state_->mutex);
+        std::erase_if(state_->watchers, [&](const auto& w) { return w.alive == alive_; });
+    }
+
+private:
+    std::shared_ptr<SimulatedBackend::State> state_;
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace
+
+DeviceSpec dorlitBoard(std::u16string serial) {
+    DeviceSpec spec;
+    spec.manufacturer = u"Tolvane Semiconductors";
+    spec.product = u"Dorlit Evaluation Board";
+    spec.serialNumber = std::move(serial);
+    spec.indexedStrings[86] = u"Dorlit HID Interface";
+    return spec;
+}
+
+SimulatedBackend::SimulatedBackend() : state_(std::make_shared<State>()) {}
+
+SimulatedBackend::~SimulatedBackend() = default;
+
+SimulatedBackend::DeviceId SimulatedBackend::plug(DeviceSpec spec) {
+    DeviceId id;
+    {
+        std::lock_guard lock(state_->mutex);
+        id = ++state_->plugCount;
+        if (spec.path.empty()) {
+            spec.path = "/sim/hid" + std::to_string(id);
+        }
+        State::Device device;
+        device.instanceId = "sim-instance-" + std::to_string(id);
+        device.spec = std::move(spec);
+        state_->devices.emplace(id, std::move(device));
+    }
+    state_->broadcastAll();
+    return id;
+}
+
+void SimulatedBackend::unplug(DeviceId id) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (auto* device = state_->find(id)) {
+            device->present = false;
+        }
+    }
+    state_->changed.notify_all();
+    state_->broadcastAll();
+}
+
+void SimulatedBackend::broadcast() {
+    state_->broadcastAll();
+}
+
+void SimulatedBackend::setServicesPresent(bool present) {
+    std::lock_guard lock(state_->mutex);
+    state_->servicesPresent = present;
+}
+
+void SimulatedBackend::sendInputReport(DeviceId id, std::vector<std::uint8_t> report) {
+    {
+        std::lock_guard lock(state_->mutex);
+        const auto* device = state_->find(id);
+        if (!device || !device->present) {
+            return;
+        }
+        for (auto& [key, reader] : state_->readers) {
+            if (reader.device == id) {
+                reader.queue.push_back(report);
+            }
+        }
+    }
+    state_->changed.notify_all();
+}
+
+std::vector<std::vector<std::uint8_t>> SimulatedBackend::writtenReports(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    const auto* device = state_->find(id);
+    return device ? device->written : std::vector<std::vector<std::uint8_t>>{};
+}
+
+void SimulatedBackend::setReadError(DeviceId id, std::optional<std::uint32_t> error) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->find(id)->readError = error;
+    }
+    state_->changed.notify_all();
+}
+
+void SimulatedBackend::setWriteFails(DeviceId id, bool fails) {
+    std::lock_guard lock(state_->mutex);
+    state_->find(id)->writeFails = fails;
+}
+
+void SimulatedBackend::setUnresponsive(DeviceId id, bool unresponsive) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->find(id)->unresponsive = unresponsive;
+    }
+    state_->changed.notify_all();
+}
+
+int SimulatedBackend::stringRequestCount(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->find(id)->stringRequests;
+}
+
+int SimulatedBackend::openChannelCount(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->find(id)->openChannels;
+}
+
+bool SimulatedBackend::servicesPresent() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->servicesPresent;
+}
+
+std::vector<ListedDevice> SimulatedBackend::listDevices() {
+    std::lock_guard lock(state_->mutex);
+    std::vector<ListedDevice> listed;
+    if (!state_->servicesPresent) {
+        return listed;
+    }
+    for (const auto& [id, device] : state_->devices) {
+        if (device.present) {
+            listed.push_back({device.instanceId, device.spec.path});
+        }
+    }
+    return listed;
+}
+
+std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, OpenMode mode) {
+    DeviceId id = 0;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (const auto& [key, device] : state_->devices) {
+            if (device.instanceId == listed.instanceId && device.present) {
+                const bool allowed = mode == OpenMode::ReadWrite ? device.spec.opensReadWrite
+                                                                 : device.spec.opensQueryOnly;
+                id = allowed ? key : 0;
+            }
+        }
+    }
+    if (id == 0) {
+        return nullptr;
+    }
+    return std::make_unique<SimChannel>(state_, id, mode);
+}
+
+std::unique_ptr<Subscription> SimulatedBackend::watchDeviceChanges(
+    MainThread& mainThread, std::function<void()> broadcast) {
+    auto alive = std::make_shared<bool>(true);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->watchers.push_back({&mainThread, std::move(broadcast), alive});
+    }
+    return std::make_unique<SimSubscription>(state_, alive);
+}
+
+}  // namespace hid::sim
