@@ -1,0 +1,185 @@
+#include "platform/hid/linux/hidraw_channel.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace hid::hidraw {
+namespace {
+
+// hidraw hands out reports of up to this size (the kernel's HID buffer), ID byte included.
+constexpr std::size_t kLargestReport = kMaxReportDataBytes + 1;
+
+int pollTimeout(std::chrono::steady_clock::duration left) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
+}
+
+}  // namespace
+
+std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
+                                                   std::optional<DeviceAttributes> attributes,
+                                                   std::optional<ReportLayout> layout,
+                                                   std::unique_ptr<StringSource> strings) {
+    UniqueFd wakeEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wakeEvent.valid()) {
+        return nullptr;
+    }
+    return std::unique_ptr<HidrawChannel>(new HidrawChannel(
+        std::move(device), std::move(wakeEvent), attributes, layout, std::move(strings)));
+}
+
+HidrawChannel::HidrawChannel(UniqueFd device, UniqueFd wakeEvent,
+                             std::optional<DeviceAttributes> attributes,
+                             std::optional<ReportLayout> layout,
+                             std::unique_ptr<StringSource> strings)
+    : device_(std::move(device)),
+      wakeEvent_(std::move(wakeEvent)),
+      attributes_(attributes),
+      layout_(layout),
+      strings_(std::move(strings)) {
+    if (device_.valid()) {
+        scratch_.resize(kLargestReport);
+    }
+}
+
+bool HidrawChannel::readAttributes(DeviceAttributes& out) {
+    if (!attributes_) {
+        return false;
+    }
+    out = *attributes_;
+    return true;
+}
+
+bool HidrawChannel::readCaps(DeviceCaps& out) {
+    if (!layout_) {
+        return false;
+    }
+    out = layout_->caps;
+    return true;
+}
+
+void HidrawChannel::wake() {
+    const std::uint64_t one = 1;
+    // Only fails when the counter is about to overflow, and then a wake is pending anyway.
+    [[maybe_unused]] const ssize_t n = ::write(wakeEvent_.get(), &one, sizeof one);
+}
+
+bool HidrawChannel::takeWake() {
+    std::uint64_t count = 0;
+    return ::read(wakeEvent_.get(), &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+}
+
+HidrawChannel::WaitOutcome HidrawChannel::waitForReport(std::chrono::milliseconds slice,
+                                                        int& error) {
+    const auto deadline = std::chrono::steady_clock::now() + slice;
+    // poll() skips a negative fd, so a gone device leaves only the stop event to wait for.
+    pollfd fds[2] = {{wakeEvent_.get(), POLLIN, 0}, {gone_ ? -1 : device_.get(), POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(fds, 2, pollTimeout(deadline - std::chrono::steady_clock::now()));
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            return WaitOutcome::Error;
+        }
+        if (ready == 0) {
+            return WaitOutcome::TimedOut;
+        }
+        // A stop comes first, even with a report waiting: the owner wants the thread back.
+        if ((fds[0].revents & POLLIN) && takeWake()) {
+            return WaitOutcome::Woken;
+        }
+        if (fds[1].revents & POLLIN) {
+            return WaitOutcome::Readable;
+        }
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            return WaitOutcome::HungUp;
+        }
+    }
+}
+
+ReadResult HidrawChannel::readReport(std::span<std::uint8_t> buffer,
+                                     std::chrono::milliseconds slice) {
+    if (!device_.valid()) {
+        if (takeWake()) {
+            return {ReadStatus::Woken, 0, 0};
+        }
+        return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(EBADF)};
+    }
+
+    int error = 0;
+    const WaitOutcome outcome = waitForReport(slice, error);
+    switch (outcome) {
+        case WaitOutcome::Woken:
+            return {ReadStatus::Woken, 0, 0};
+        case WaitOutcome::TimedOut:
+            return gone_ ? ReadResult{ReadStatus::Failed, 0, static_cast<std::uint32_t>(ENODEV)}
+                         : ReadResult{ReadStatus::TimedOut, 0, 0};
+        case WaitOutcome::Error:
+            return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(error)};
+        case WaitOutcome::HungUp:
+            gone_ = true;
+            return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(ENODEV)};
+        case WaitOutcome::Readable:
+            break;
+    }
+
+    ssize_t received = 0;
+    do {
+        received = ::read(device_.get(), scratch_.data(), scratch_.size());
+    } while (received < 0 && errno == EINTR);
+    if (received < 0 && errno == EAGAIN) {
+        return {ReadStatus::TimedOut, 0, 0};
+    }
+    if (received <= 0) {
+        // hidraw sends no empty reports; 0 is the end of the stream, EIO/ENODEV a gone device.
+        gone_ = true;
+        return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(received == 0 ? ENODEV : errno)};
+    }
+    return copyReport(buffer, static_cast<std::size_t>(received));
+}
+
+ReadResult HidrawChannel::copyReport(std::span<std::uint8_t> buffer, std::size_t received) {
+    const std::span<const std::uint8_t> report(scratch_.data(), received);
+    std::size_t bytes = 0;
+    if (layout_ && layout_->numberedReports) {
+        bytes = std::min(report.size(), buffer.size());
+        std::copy_n(report.begin(), bytes, buffer.begin());
+    } else if (!buffer.empty()) {
+        // hidraw leaves out the ID byte of unnumbered reports; callers always get one.
+        buffer[0] = 0x00;
+        const std::size_t data = std::min(report.size(), buffer.size() - 1);
+        std::copy_n(report.begin(), data, buffer.begin() + 1);
+        bytes = data + 1;
+    }
+    return {ReadStatus::Completed, bytes, 0};
+}
+
+bool HidrawChannel::writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) {
+    written = 0;
+    if (!device_.valid()) {
+        return false;
+    }
+    ssize_t sent = 0;
+    do {
+        sent = ::write(device_.get(), report.data(), report.size());
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        return false;
+    }
+    written = static_cast<std::uint32_t>(sent);
+    return true;
+}
+
+bool HidrawChannel::readString(StringRequest request, std::span<char16_t> buffer) {
+    return strings_ && strings_->readString(request, buffer);
+}
+
+}  // namespace hid::hidraw

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/linux/report_descriptor.h"
+#include "platform/hid/linux/string_source.h"
+#include "platform/hid/linux/unique_fd.h"
+
+namespace hid::hidraw {
+
+// A channel on one hidraw device. Reports go through `device`, an fd with hidraw's framing
+// (one read gives one whole report, one write sends one); without one (a query-only channel)
+// report reads and writes fail. Attributes, caps and strings come from what the system told
+// about the device when the channel was opened.
+class HidrawChannel final : public HidChannel {
+public:
+    // nullptr when the stop eventfd cannot be made. `attributes` or `layout` empty: the reads
+    // of them fail; reads then assume reports without IDs. `strings` may be nullptr: string
+    // requests fail.
+    static std::unique_ptr<HidrawChannel> make(UniqueFd device,
+                                               std::optional<DeviceAttributes> attributes,
+                                               std::optional<ReportLayout> layout,
+                                               std::unique_ptr<StringSource> strings);
+
+    bool readAttributes(DeviceAttributes& out) override;
+    bool readCaps(DeviceCaps& out) override;
+    ReadResult readReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds slice) override;
+    void wake() override;
+    bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
+    bool readString(StringRequest request, std::span<char16_t> buffer) override;
+
+private:
+    HidrawChannel(UniqueFd device, UniqueFd wakeEvent, std::optional<DeviceAttributes> attributes,
+                  std::optional<ReportLayout> layout, std::unique_ptr<StringSource> strings);
+
+    enum class WaitOutcome { Readable, TimedOut, Woken, HungUp, Error };
+    WaitOutcome waitForReport(std::chrono::milliseconds slice, int& error);
+    bool takeWake();
+    ReadResult copyReport(std::span<std::uint8_t> buffer, std::size_t received);
+
+    UniqueFd device_;
+    UniqueFd wakeEvent_;
+    std::optional<DeviceAttributes> attributes_;
+    std::optional<ReportLayout> layout_;
+    std::unique_ptr<StringSource> strings_;
+    // Whole reports land here first, so the ID byte can be put in front and a report longer
+    // than the caller's buffer is still taken off the device as one.
+    std::vector<std::uint8_t> scratch_;
+    // Set once the device has gone; later reads then wait out their slice before failing so a
+    // reading loop does not spin until the owner notices the unplug.
+    bool gone_ = false;
+};
+
+}  // namespace hid::hidraw

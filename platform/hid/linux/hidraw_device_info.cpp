@@ -1,0 +1,117 @@
+#include "platform/hid/linux/hidraw_device_info.h"
+
+#include <fcntl.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/hid/linux/unique_fd.h"
+
+namespace hid::hidraw {
+namespace {
+
+// The kernel's limit for a report descriptor.
+constexpr std::size_t kMaxDescriptorBytes = 4096;
+
+std::optional<std::uint32_t> parseHex(std::string_view text) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::uint8_t> readReportDescriptor(const char* hidSyspath) {
+    const std::string path = std::string(hidSyspath) + "/report_descriptor";
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(kMaxDescriptorBytes);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// The usbfs node of a USB device: udev names it, or it follows from bus and device numbers.
+std::string usbNodeOf(udev_device* usbDevice) {
+    if (const char* node = udev_device_get_devnode(usbDevice)) {
+        return node;
+    }
+    const char* bus = udev_device_get_sysattr_value(usbDevice, "busnum");
+    const char* dev = udev_device_get_sysattr_value(usbDevice, "devnum");
+    if (bus == nullptr || dev == nullptr) {
+        return {};
+    }
+    char node[64];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", std::atoi(bus), std::atoi(dev));
+    return node;
+}
+
+}  // namespace
+
+std::optional<DeviceAttributes> parseHidId(std::string_view hidId) {
+    const std::size_t first = hidId.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : hidId.find(':', first + 1);
+    if (second == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto bus = parseHex(hidId.substr(0, first));
+    const auto vendor = parseHex(hidId.substr(first + 1, second - first - 1));
+    const auto product = parseHex(hidId.substr(second + 1));
+    if (!bus || !vendor || !product || *vendor > 0xFFFF || *product > 0xFFFF) {
+        return std::nullopt;
+    }
+    DeviceAttributes attributes;
+    attributes.VendorID = static_cast<std::uint16_t>(*vendor);
+    attributes.ProductID = static_cast<std::uint16_t>(*product);
+    return attributes;
+}
+
+std::optional<HidrawDeviceInfo> describeHidraw(udev_device* hidraw) {
+    const char* node = udev_device_get_devnode(hidraw);
+    if (node == nullptr) {
+        return std::nullopt;
+    }
+    HidrawDeviceInfo info;
+    info.syspath = udev_device_get_syspath(hidraw);
+    info.node = node;
+
+    // Parents are owned by their child; they need no unref.
+    if (udev_device* hidDevice =
+            udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr)) {
+        if (const char* hidId = udev_device_get_property_value(hidDevice, "HID_ID")) {
+            info.attributes = parseHidId(hidId);
+        }
+        info.reportDescriptor = readReportDescriptor(udev_device_get_syspath(hidDevice));
+    }
+    if (udev_device* usbDevice =
+            udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device")) {
+        info.usbNode = usbNodeOf(usbDevice);
+        if (info.attributes) {
+            if (const char* bcd = udev_device_get_sysattr_value(usbDevice, "bcdDevice")) {
+                info.attributes->VersionNumber =
+                    static_cast<std::uint16_t>(parseHex(bcd).value_or(0) & 0xFFFF);
+            }
+        }
+    }
+    return info;
+}
+
+}  // namespace hid::hidraw

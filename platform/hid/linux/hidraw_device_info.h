@@ -1,0 +1,41 @@
+#pragma once
+
+#include <libudev.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hid/hid_types.h"
+#include "platform/hid/linux/report_descriptor.h"
+
+namespace hid::hidraw {
+
+// What udev and sysfs tell about one hidraw node without opening it. Everything here is
+// readable by any user, which is what lets a query-only channel work without the udev rule.
+struct HidrawDeviceInfo {
+    // The hidraw device's sysfs path. It runs through the parent HID device, whose name
+    // (BBBB:VVVV:PPPP.NNNN) ends in a number the kernel counts up for every HID device it
+    // makes, so a re-plugged device gets a new path even where it gets the same /dev/hidrawN.
+    // It is therefore the instance identity.
+    std::string syspath;
+    std::string node;  // /dev/hidrawN
+    // From the parent HID device's HID_ID; the version from the USB device (0 off USB).
+    std::optional<DeviceAttributes> attributes;
+    // The report descriptor from sysfs; empty where sysfs has none.
+    std::vector<std::uint8_t> reportDescriptor;
+    // The usbfs node (/dev/bus/usb/BBB/DDD) of the USB device above, empty when not on USB.
+    std::string usbNode;
+};
+
+// Describes a device of the hidraw subsystem; nullopt when it has no device node.
+std::optional<HidrawDeviceInfo> describeHidraw(udev_device* hidraw);
+
+// The vendor and product IDs in a HID_ID value ("0003:000004CC:00001235": bus, vendor,
+// product in hex); nullopt when it is not of that form or an ID exceeds 16 bits.
+std::optional<DeviceAttributes> parseHidId(std::string_view hidId);
+
+}  // namespace hid::hidraw

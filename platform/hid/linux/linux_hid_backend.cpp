@@ -1,0 +1,125 @@
+#include "platform/hid/linux/linux_hid_backend.h"
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/hid/default_backend.h"
+#include "platform/hid/linux/device_change_watch.h"
+#include "platform/hid/linux/hidraw_channel.h"
+#include "platform/hid/linux/hidraw_device_info.h"
+
+namespace hid {
+namespace hidraw {
+namespace {
+
+// The report descriptor through the open node, for systems whose sysfs does not show it.
+std::vector<std::uint8_t> readDescriptorFromNode(int fd) {
+    int size = 0;
+    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE) {
+        return {};
+    }
+    hidraw_report_descriptor descriptor{};
+    descriptor.size = static_cast<std::uint32_t>(size);
+    if (::ioctl(fd, HIDIOCGRDESC, &descriptor) < 0) {
+        return {};
+    }
+    return {descriptor.value, descriptor.value + size};
+}
+
+}  // namespace
+
+LinuxHidBackend::LinuxHidBackend(std::FILE* hintOut)
+    : udev_(udev_new()), usb_(std::make_shared<UsbContext>()), permissionHint_(hintOut) {}
+
+bool LinuxHidBackend::servicesPresent() const {
+    return udev_ != nullptr;
+}
+
+std::vector<ListedDevice> LinuxHidBackend::listDevices() {
+    std::vector<ListedDevice> devices;
+    if (!udev_) {
+        return devices;
+    }
+    UdevEnumeratePtr enumerate{udev_enumerate_new(udev_.get())};
+    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "hidraw") < 0 ||
+        udev_enumerate_scan_devices(enumerate.get()) < 0) {
+        return devices;
+    }
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+        UdevDevicePtr device{
+            udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry))};
+        if (!device) {
+            continue;  // gone since the scan
+        }
+        if (const char* node = udev_device_get_devnode(device.get())) {
+            devices.push_back({udev_device_get_syspath(device.get()), node});
+        }
+    }
+    return devices;
+}
+
+std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, OpenMode mode) {
+    if (!udev_) {
+        return nullptr;
+    }
+    // The instance identity is the syspath: when it is gone, so is this plug of the device.
+    UdevDevicePtr udevDevice{udev_device_new_from_syspath(udev_.get(), device.instanceId.c_str())};
+    if (!udevDevice) {
+        return nullptr;
+    }
+    const char* subsystem = udev_device_get_subsystem(udevDevice.get());
+    std::optional<HidrawDeviceInfo> info;
+    if (subsystem != nullptr && std::strcmp(subsystem, "hidraw") == 0) {
+        info = describeHidraw(udevDevice.get());
+    }
+    if (!info || info->node != device.path) {
+        return nullptr;
+    }
+
+    UniqueFd node;
+    if (mode == OpenMode::ReadWrite) {
+        node.reset(::open(info->node.c_str(), O_RDWR | O_CLOEXEC));
+        if (!node.valid()) {
+            if ((errno == EACCES || errno == EPERM) && info->attributes) {
+                permissionHint_.boardRefused(*info->attributes, info->syspath, info->node);
+            }
+            return nullptr;
+        }
+        if (info->reportDescriptor.empty()) {
+            info->reportDescriptor = readDescriptorFromNode(node.get());
+        }
+    }
+
+    std::optional<ReportLayout> layout;
+    if (!info->reportDescriptor.empty()) {
+        layout = parseReportDescriptor(info->reportDescriptor);
+    }
+    // A HID device off USB (Bluetooth, I2C, uhid) has no USB string descriptors to ask for:
+    // its channels fail every string request, so its strings read as empty text.
+    std::unique_ptr<StringSource> strings;
+    if (!info->usbNode.empty()) {
+        strings = std::make_unique<UsbStringReader>(usb_, info->usbNode);
+    }
+    return HidrawChannel::make(std::move(node), info->attributes, layout, std::move(strings));
+}
+
+std::unique_ptr<Subscription> LinuxHidBackend::watchDeviceChanges(MainThread& mainThread,
+                                                                  std::function<void()> broadcast) {
+    if (!udev_) {
+        return nullptr;
+    }
+    return watchHidrawChanges(udev_.get(), mainThread, std::move(broadcast));
+}
+
+}  // namespace hidraw
+
+std::unique_ptr<HidBackend> makeSystemBackend() {
+    return std::make_unique<hidraw::LinuxHidBackend>(stderr);
+}
+
+}  // namespace hid

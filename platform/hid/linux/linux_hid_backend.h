@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/linux/permission_hint.h"
+#include "platform/hid/linux/udev_handles.h"
+#include "platform/hid/linux/usb_string_reader.h"
+
+namespace hid::hidraw {
+
+// The Linux HID services: hidraw nodes listed and followed through libudev, reports through
+// the nodes, strings through libusb on the USB device above each node.
+//
+// Opening for reading and writing opens the hidraw node, which takes the udev rule's access
+// (or root). Opening for queries alone opens nothing: attributes come from udev (HID_ID and
+// the USB device's bcdDevice), the report lengths from the report descriptor in sysfs, which
+// any user may read, and strings from the USB device, opened per request. So, as on systems
+// where a query handle needs no access rights, every present device can be identified, while
+// a board without the rule is listed but cannot be read or written.
+class LinuxHidBackend final : public HidBackend {
+public:
+    // `hintOut` receives the one-line permission hint for the board (stderr in the program).
+    explicit LinuxHidBackend(std::FILE* hintOut);
+
+    // True when libudev could start; a system without hidraw devices simply lists none.
+    bool servicesPresent() const override;
+    std::vector<ListedDevice> listDevices() override;
+    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) override;
+    std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
+                                                     std::function<void()> broadcast) override;
+
+private:
+    UdevPtr udev_;
+    std::shared_ptr<UsbContext> usb_;
+    PermissionHint permissionHint_;
+};
+
+}  // namespace hid::hidraw

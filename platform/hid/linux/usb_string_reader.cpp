@@ -1,0 +1,112 @@
+#include "platform/hid/linux/usb_string_reader.h"
+
+#include <fcntl.h>
+#include <libusb.h>
+
+#include <array>
+
+#include "platform/hid/linux/string_descriptor.h"
+#include "platform/hid/linux/unique_fd.h"
+
+namespace hid::hidraw {
+namespace {
+
+constexpr unsigned kRequestTimeoutMs = 1000;
+// Where the device has no readable language list, ask in US English, as hosts commonly do.
+constexpr std::uint16_t kFallbackLanguage = 0x0409;
+
+struct HandleCloser {
+    void operator()(libusb_device_handle* handle) const { libusb_close(handle); }
+};
+using UsbHandle = std::unique_ptr<libusb_device_handle, HandleCloser>;
+
+// Raw descriptor bytes as the device sent them; empty when the request failed.
+std::span<const std::uint8_t> requestDescriptor(libusb_device_handle* handle, std::uint8_t index,
+                                                std::uint16_t language,
+                                                std::array<std::uint8_t, 255>& storage) {
+    const int received = libusb_get_string_descriptor(handle, index, language, storage.data(),
+                                                      static_cast<int>(storage.size()));
+    if (received < 0) {
+        return {};
+    }
+    return {storage.data(), static_cast<std::size_t>(received)};
+}
+
+}  // namespace
+
+UsbContext::~UsbContext() {
+    if (context_ != nullptr) {
+        libusb_exit(context_);
+    }
+}
+
+libusb_context* UsbContext::get() {
+    std::lock_guard lock(mutex_);
+    if (!tried_) {
+        tried_ = true;
+        // The device comes from udev, so libusb need not scan the bus or watch for hot-plug.
+        libusb_set_option(nullptr, LIBUSB_OPTION_NO_DEVICE_DISCOVERY);
+        if (libusb_init(&context_) != LIBUSB_SUCCESS) {
+            context_ = nullptr;
+        }
+    }
+    return context_;
+}
+
+UsbStringReader::UsbStringReader(std::shared_ptr<UsbContext> context, std::string usbNode)
+    : context_(std::move(context)), usbNode_(std::move(usbNode)) {}
+
+bool UsbStringReader::readString(StringRequest request, std::span<char16_t> buffer) {
+    libusb_context* context = context_->get();
+    if (context == nullptr) {
+        return false;
+    }
+    // libusb does not close a wrapped fd; this owner does, after the handle is gone.
+    UniqueFd node(::open(usbNode_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!node.valid()) {
+        return false;
+    }
+    UsbHandle handle;
+    {
+        libusb_device_handle* raw = nullptr;
+        if (libusb_wrap_sys_device(context, node.get(), &raw) != LIBUSB_SUCCESS) {
+            return false;
+        }
+        handle.reset(raw);
+    }
+
+    std::uint8_t index = request.index;
+    if (request.kind != StringKind::Indexed) {
+        libusb_device_descriptor device{};
+        if (libusb_get_device_descriptor(libusb_get_device(handle.get()), &device) !=
+            LIBUSB_SUCCESS) {
+            return false;
+        }
+        index = request.kind == StringKind::Manufacturer ? device.iManufacturer
+                : request.kind == StringKind::Product    ? device.iProduct
+                                                         : device.iSerialNumber;
+        if (index == 0) {
+            return false;  // the device names no such string
+        }
+    }
+
+    std::array<std::uint8_t, 255> storage{};
+    if (index == 0) {
+        // The language-ID list, handed out as its code units.
+        return decodeStringDescriptor(requestDescriptor(handle.get(), 0, 0, storage), buffer)
+            .has_value();
+    }
+    if (!language_) {
+        std::array<char16_t, 1> first{};
+        const auto count =
+            decodeStringDescriptor(requestDescriptor(handle.get(), 0, 0, storage), first);
+        if (count.value_or(0) > 0) {
+            language_ = first[0];
+        }
+    }
+    const std::uint16_t language = language_.value_or(kFallbackLanguage);
+    return decodeStringDescriptor(requestDescriptor(handle.get(), index, language, storage), buffer)
+        .has_value();
+}
+
+}  // namespace hid::hidraw
