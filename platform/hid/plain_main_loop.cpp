@@ -53,6 +53,11 @@ std::unique_ptr<Subscription> PlainMainLoop::watchReadable(int fd,
     return watch;
 }
 
+std::size_t PlainMainLoop::pendingCount() {
+    std::lock_guard lock(mutex_);
+    return calls_.size();
+}
+
 int PlainMainLoop::runPending() {
     std::deque<std::function<void()>> batch;
     {

@@ -35,6 +35,9 @@ public:
     // Waits up to `timeout` for something to do, then does it. Returns whether anything ran.
     bool runOnce(std::chrono::milliseconds timeout);
 
+    // Calls queued and not yet run. Thread-safe.
+    std::size_t pendingCount();
+
     // Whether the caller is on the thread that made the loop.
     bool onLoopThread() const { return std::this_thread::get_id() == owner_; }
 

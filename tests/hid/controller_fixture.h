@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/hid/hid_device_controller.h"
+#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/sim/simulated_backend.h"
+
+// A controller over the simulated backend, driven by a hand-cranked main loop.
+class ControllerFixture : public ::testing::Test {
+protected:
+    hid::sim::SimulatedBackend sim;
+    hid::PlainMainLoop loop;
+    std::unique_ptr<hid::TJvHidDeviceController> controller;
+    int deviceChanges = 0;
+
+    void makeController() {
+        controller = std::make_unique<hid::TJvHidDeviceController>(sim, loop);
+        controller->OnDeviceChange = [this] { ++deviceChanges; };
+    }
+
+    // Runs queued calls until none is left (broadcasts, the start-up rescan, deliveries).
+    void settle() {
+        while (loop.runPending() > 0) {
+        }
+    }
+
+    // The list as instance identities, attached ones plain and unplugged ones in brackets.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> entries;
+        for (int i = 0; i < controller->Count(); ++i) {
+            const auto* device = controller->DeviceAt(i);
+            entries.push_back(device->Attached() ? device->DevicePath()
+                                                 : "[" + device->DevicePath() + "]");
+        }
+        return entries;
+    }
+
+    static hid::sim::DeviceSpec deviceAt(std::string path, std::uint16_t vid = 0x04CC,
+                                         std::uint16_t pid = 0x1235) {
+        auto spec = hid::sim::dorlitBoard();
+        spec.path = std::move(path);
+        spec.attributes.VendorID = vid;
+        spec.attributes.ProductID = pid;
+        return spec;
+    }
+};

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/hid/controller_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hid::TJvHidDevice;
+using Bytes = std::vector<std::uint8_t>;
+
+// A board claimed at index 0 whose input reports are recorded as they are delivered.
+class ClaimedBoard : public ControllerFixture {
+protected:
+    hid::sim::SimulatedBackend::DeviceId board = 0;
+    TJvHidDevice* held = nullptr;
+    std::vector<Bytes> delivered;  // report ID first, as read
+
+    void claimBoard(hid::sim::DeviceSpec spec = hid::sim::dorlitBoard()) {
+        board = sim.plug(std::move(spec));
+        makeController();
+        controller->OnDeviceData = [this](TJvHidDevice*, std::uint8_t id, const std::uint8_t* data,
+                                          std::uint16_t size) {
+            Bytes report{id};
+            report.insert(report.end(), data, data + size);
+            delivered.push_back(report);
+        };
+        settle();
+        ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
+    }
+
+    bool waitForDeliveries(std::size_t count) {
+        return loop.runUntil([&] { return delivered.size() >= count; }, 10s);
+    }
+};
+
+TEST_F(ClaimedBoard, WritePassesTheBytesOnUnchangedAsOneReport) {
+    claimBoard();
+    const std::vector<Bytes> reports = {{0x00, 0x00}, {0x00, 0x81}, {0x05, 0x01, 0x02}, {0x00}};
+    for (const Bytes& report : reports) {
+        std::uint32_t written = 99;
+        EXPECT_TRUE(
+            held->WriteReport(report.data(), static_cast<std::uint32_t>(report.size()), written));
+        EXPECT_EQ(written, report.size());
+    }
+    EXPECT_EQ(sim.writtenReports(board), reports);
+}
+
+TEST_F(ClaimedBoard, WriteFailsWhenRefusedUnwritableOrGone) {
+    struct Case {
+        const char* name;
+        void (*breakIt)(hid::sim::SimulatedBackend&, int);
+    };
+    const Case cases[] = {
+        {"refused", [](auto& backend, int id) { backend.setWriteFails(id, true); }},
+        {"not answering", [](auto& backend, int id) { backend.setUnresponsive(id, true); }},
+        {"unplugged", [](auto& backend, int id) { backend.unplug(id); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto id = sim.plug(hid::sim::dorlitBoard());
+        hid::PlainMainLoop ownLoop;
+        hid::TJvHidDeviceController ownController(sim, ownLoop);
+        while (ownLoop.runPending() > 0) {
+        }
+        TJvHidDevice* device = ownController.DeviceAt(ownController.Count() - 1);
+        c.breakIt(sim, id);
+        while (ownLoop.runPending() > 0) {
+        }
+        const Bytes report{0x00, 0x04};
+        std::uint32_t written = 99;
+        EXPECT_FALSE(device->WriteReport(report.data(), 2, written));
+        EXPECT_EQ(written, 0u);
+        EXPECT_TRUE(sim.writtenReports(id).empty());
+    }
+}
+
+TEST_F(ClaimedBoard, EachReportIsDeliveredOnceWithItsIdAndDataOnTheMainThread) {
+    auto spec = hid::sim::dorlitBoard();
+    spec.caps.InputReportByteLength = 3;
+    claimBoard(spec);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::uint16_t> sizes;
+    bool allOnMain = true;
+    controller->OnDeviceData = [&](TJvHidDevice* device, std::uint8_t id, const std::uint8_t* data,
+                                   std::uint16_t size) {
+        EXPECT_EQ(device, held);
+        allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+        sizes.push_back(size);
+        delivered.push_back(Bytes{id, data[0]});
+    };
+    // A longer report is cut to the input report length; a shorter one is delivered as read.
+    std::thread sender([&] {
+        sim.sendInputReport(board, {0x00, 0x01, 0x02});
+        sim.sendInputReport(board, {0x07, 0x80, 0x00, 0x55});
+        sim.sendInputReport(board, {0x00, 0x00});
+    });
+    sender.join();
+    ASSERT_TRUE(waitForDeliveries(3));
+    settle();
+    EXPECT_EQ(delivered, (std::vector<Bytes>{{0x00, 0x01}, {0x07, 0x80}, {0x00, 0x00}}));
+    EXPECT_EQ(sizes, (std::vector<std::uint16_t>{2, 2, 1}));
+    EXPECT_TRUE(allOnMain);
+}
+
+TEST_F(ClaimedBoard, NoReadingWithoutADataHandler) {
+    board = sim.plug(hid::sim::dorlitBoard());
+    makeController();
+    settle();
+    ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
+    EXPECT_EQ(sim.openChannelCount(board), 0) << "no reading channel was opened";
+}
+
+TEST_F(ClaimedBoard, ReadErrorsGoToTheErrorHandlerAndReadingGoesOn) {
+    claimBoard();
+    controller->SetDevThreadSleepTime(10);
+    std::vector<std::uint32_t> errors;
+    controller->OnDeviceDataError = [&](TJvHidDevice* device, std::uint32_t error) {
+        EXPECT_EQ(device, held);
+        errors.push_back(error);
+    };
+    sim.setReadError(board, 31);
+    ASSERT_TRUE(loop.runUntil([&] { return !errors.empty(); }, 10s));
+    sim.setReadError(board, std::nullopt);
+    sim.sendInputReport(board, {0x00, 0x01});
+    ASSERT_TRUE(waitForDeliveries(1));
+    EXPECT_EQ(errors.front(), 31u);
+    EXPECT_EQ(delivered.back(), (Bytes{0x00, 0x01}));
+}
+
+TEST_F(ClaimedBoard, ReleaseRunsAWaitingDeliveryAndNoneComesAfter) {
+    claimBoard();
+    sim.sendInputReport(board, {0x00, 0x01});
+    sim.sendInputReport(board, {0x00, 0x02});
+    // Wait until the reading thread has handed a report over, without running the loop.
+    while (loop.pendingCount() == 0) {
+        std::this_thread::yield();
+    }
+
+    controller->ReleaseDevice(held);
+    EXPECT_EQ(delivered, (std::vector<Bytes>{{0x00, 0x01}})) << "delivered inside the release";
+    EXPECT_EQ(sim.openChannelCount(board), 0);
+
+    settle();  // the queued delivery call runs now and must find nothing
+    EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(ClaimedBoard, ReleaseReturnsWithAReadPendingThatNeverCompletes) {
+    claimBoard();
+    controller->SetDevThreadSleepTime(10000);  // only the wake-up can end the wait early
+    sim.setUnresponsive(board, true);
+    sim.sendInputReport(board, {0x00, 0x01});
+    std::this_thread::sleep_for(20ms);
+    controller->ReleaseDevice(held);
+    settle();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(sim.openChannelCount(board), 0);
+}
+
+TEST_F(ClaimedBoard, UnplugDeliversWhatWasReadBeforeAndNothingAfter) {
+    claimBoard();
+    sim.sendInputReport(board, {0x00, 0x01});
+    ASSERT_TRUE(waitForDeliveries(1));
+    sim.unplug(board);
+    sim.sendInputReport(board, {0x00, 0x00});
+    settle();
+    EXPECT_FALSE(held->Attached());
+    controller->ReleaseDevice(held);
+    settle();
+    EXPECT_EQ(delivered, (std::vector<Bytes>{{0x00, 0x01}}));
+}
+
+TEST_F(ClaimedBoard, ReadingThreadWaitsForTheHandlerBeforeTheNextRead) {
+    claimBoard();
+    std::atomic<int> inHandler{0};
+    bool overlapped = false;
+    controller->OnDeviceData = [&](TJvHidDevice*, std::uint8_t, const std::uint8_t* data,
+                                   std::uint16_t) {
+        overlapped = overlapped || inHandler.fetch_add(1) != 0;
+        const std::uint8_t seen = data[0];
+        std::this_thread::sleep_for(2ms);
+        EXPECT_EQ(data[0], seen) << "the buffer changed during the call";
+        delivered.push_back(Bytes{seen});
+        inHandler.fetch_sub(1);
+    };
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        sim.sendInputReport(board, {0x00, i});
+    }
+    ASSERT_TRUE(waitForDeliveries(20));
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(delivered[i], Bytes{i});
+    }
+    EXPECT_FALSE(overlapped);
+}
+
+TEST_F(ClaimedBoard, AHandlerThatThrowsLeavesReadingIntact) {
+    claimBoard();
+    int calls = 0;
+    controller->OnDeviceData = [&](TJvHidDevice*, std::uint8_t, const std::uint8_t* data,
+                                   std::uint16_t) {
+        ++calls;
+        if (data[0] == 0xEE) {
+            throw std::runtime_error("handler failed");
+        }
+        delivered.push_back(Bytes{data[0]});
+    };
+    sim.sendInputReport(board, {0x00, 0xEE});
+    EXPECT_THROW(loop.runUntil([&] { return calls > 0; }, 10s), std::runtime_error);
+    sim.sendInputReport(board, {0x00, 0x01});
+    ASSERT_TRUE(waitForDeliveries(1));
+    EXPECT_EQ(delivered.back(), Bytes{0x01});
+}
+
+TEST_F(ClaimedBoard, AHandlerMayReleaseItsOwnDevice) {
+    claimBoard();
+    controller->OnDeviceData = [&](TJvHidDevice* device, std::uint8_t, const std::uint8_t* data,
+                                   std::uint16_t) {
+        delivered.push_back(Bytes{data[0]});
+        controller->ReleaseDevice(device);
+    };
+    sim.sendInputReport(board, {0x00, 0x01});
+    sim.sendInputReport(board, {0x00, 0x02});
+    ASSERT_TRUE(waitForDeliveries(1));
+    settle();
+    std::this_thread::sleep_for(20ms);
+    settle();
+    EXPECT_EQ(delivered, std::vector<Bytes>{{0x01}});
+    EXPECT_FALSE(controller->DeviceAt(0)->IsClaimed());
+}
+
+TEST_F(ClaimedBoard, DestroyingTheControllerStopsReadingMidStream) {
+    claimBoard();
+    std::atomic<bool> streaming{true};
+    std::thread sender([&] {
+        while (streaming) {
+            sim.sendInputReport(board, {0x00, 0x01});
+            std::this_thread::sleep_for(50us);
+        }
+    });
+    ASSERT_TRUE(waitForDeliveries(10));
+    controller.reset();
+    const std::size_t count = delivered.size();
+    settle();
+    streaming = false;
+    sender.join();
+    EXPECT_EQ(delivered.size(), count);
+}
+
+// Many plug/unplug cycles of a board streaming at full speed, with writes interleaved: every
+// release returns, no report arrives after it, nothing stays open.
+TEST_F(ControllerFixture, PlugUnplugStress) {
+    makeController();
+    controller->SetDevThreadSleepTime(10);
+    TJvHidDevice* held = nullptr;
+    std::atomic<int> current{0};
+    bool lateDelivery = false;
+    controller->OnDeviceData = [&](TJvHidDevice* device, std::uint8_t, const std::uint8_t*,
+                                   std::uint16_t) {
+        lateDelivery = lateDelivery || device != held;
+    };
+    std::atomic<bool> streaming{true};
+    std::thread sender([&] {
+        while (streaming) {
+            if (const int id = current.load()) {
+                sim.sendInputReport(id, {0x00, 0x01});
+            }
+            std::this_thread::yield();
+        }
+    });
+    constexpr int kCycles = 1000;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const auto id = sim.plug(hid::sim::dorlitBoard());
+        current = id;
+        settle();
+        ASSERT_TRUE(controller->ClaimDeviceAt(controller->Count() - 1, held));
+        const Bytes report{0x00, static_cast<std::uint8_t>(cycle)};
+        std::uint32_t written = 0;
+        held->WriteReport(report.data(), 2, written);
+        loop.runOnce(0ms);
+        if (cycle % 2 == 0) {
+            sim.unplug(id);  // unplugged first, then released
+            settle();
+        }
+        controller->ReleaseDevice(held);
+        held = nullptr;
+        if (cycle % 2 == 1) {
+            sim.unplug(id);
+        }
+        current = 0;
+        settle();
+        ASSERT_EQ(sim.openChannelCount(id), 0) << cycle;
+    }
+    streaming = false;
+    sender.join();
+    settle();
+    EXPECT_FALSE(lateDelivery);
+    EXPECT_EQ(controller->Count(), 0);
+}
+
+}  // namespace
