@@ -67,7 +67,8 @@ TEST_F(ClaimedBoard, WriteFailsWhenRefusedUnwritableOrGone) {
         hid::TJvHidDeviceController ownController(sim, ownLoop);
         while (ownLoop.runPending() > 0) {
         }
-        TJvHidDevice* device = ownController.DeviceAt(ownController.Count() - 1);
+        TJvHidDevice* device = nullptr;  // claimed, so that it stays listed after an unplug
+        ASSERT_TRUE(ownController.ClaimDeviceAt(ownController.Count() - 1, device));
         c.breakIt(sim, id);
         while (ownLoop.runPending() > 0) {
         }
