@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/virtual_board/gadget_transport.h"
+
+namespace vboard {
+
+enum class TransportKind { Uhid, Gadget };
+
+struct BoardOptions {
+    TransportKind transport = TransportKind::Uhid;
+    std::string serialNumber = "DORLIT-0001";
+    std::string udcName;           // gadget: empty takes the first UDC
+    std::uint16_t uhidBus = 0x03;  // BUS_USB
+    std::string uhidDevice = "/dev/uhid";
+    GadgetPaths gadgetPaths;
+    bool startUnplugged = false;
+    bool lineCommands = false;  // line commands even when standard input is a terminal
+    bool showHelp = false;
+};
+
+// Parses the command line (without the program name); nullopt with `error` set on a mistake.
+std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& arguments,
+                                              std::string& error);
+
+const char* boardUsage();
+
+}  // namespace vboard

@@ -1,0 +1,19 @@
+#include "tools/virtual_board/led_states.h"
+
+#include <cstdio>
+
+namespace vboard {
+
+std::string describeLedByte(std::uint8_t ledByte) {
+    char head[16];
+    std::snprintf(head, sizeof head, "LEDs 0x%02X:", ledByte);
+    std::string line = head;
+    for (int bit = 0; bit < 8; ++bit) {
+        line += bit == 0 ? " " : ", ";
+        line += "P1." + std::to_string(16 + bit);
+        line += (ledByte >> bit) & 1 ? " on" : " off";
+    }
+    return line;
+}
+
+}  // namespace vboard
