@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gui/form_events.h"
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/hid_device.h"
+#include "platform/hid/hid_device_controller.h"
+#include "platform/hid/main_thread.h"
+#include "ui_zephan_form.h"
+
+class QCheckBox;
+
+// The LED state byte of the form unit, one per program: bit k is the wanted state of the LED
+// on port pin P1.(16 + k).
+extern std::uint8_t LedMask;
+
+// The main window. Its controls come from its design (zephan_form.ui) and are its public fields,
+// as are the controller and the board state below; its behaviour lies in the handlers, which
+// the design binds by name. The handlers live in board/ beside the behaviour they carry.
+class TfrmMain : public QWidget, public Ui::TfrmMain {
+    Q_OBJECT
+
+public:
+    // Loads the design (the controls, then the controller HidCtl on `backend` and `mainThread`
+    // with its handlers bound), then runs FormCreate. Both must outlive the form.
+    TfrmMain(hid::HidBackend& backend, hid::MainThread& mainThread, QWidget* parent = nullptr);
+    // Runs FormDestroy while every control and the controller still exist.
+    ~TfrmMain() override;
+
+    // The HID device controller, the design's last object.
+    std::unique_ptr<hid::TJvHidDeviceController> HidCtl;
+    // The claimed board, or none.
+    hid::TJvHidDevice* BoardDevice = nullptr;
+    // The output report: the report ID 0x00, then the LED byte.
+    std::array<std::uint8_t, 2> LedReport{};
+    // The LED boxes in bit order, LED0 first; filled by FormCreate.
+    std::array<QCheckBox*, 8> LedBoxes{};
+
+public slots:
+    void LEDClick(QObject* Sender);
+    void FormCreate();
+    void HidCtlDeviceChange();
+    bool HidCtlEnumerate(hid::TJvHidDevice* HidDev, int Idx);
+    void UpdateControls();
+    void FormActivate();
+    void HidCtlDeviceData(hid::TJvHidDevice* HidDev, std::uint8_t ReportID,
+                          const std::uint8_t* Data, std::uint16_t Size);
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void FormDestroy();
+    void Button5Click();
+
+private:
+    std::unique_ptr<gui::FormEvents> events_;
+};

@@ -1,0 +1,34 @@
+#include "platform/gui/application.h"
+
+#include <exception>
+
+#include "platform/gui/design_fonts.h"
+#include "platform/gui/error_box.h"
+
+namespace gui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // The application name, not the display name: Qt appends a display name to every window
+    // title, and the window's title bar must show the form's caption alone.
+    setApplicationName(title());
+    // Lets the desktop match the windows with the program's desktop entry and its icon.
+    setDesktopFileName(QStringLiteral("zephan-hid"));
+    loadDesignFaces();
+}
+
+QString Application::title() {
+    return QStringLiteral("Zephan Demonstration");
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showErrorBox(QString::fromUtf8(error.what()));
+    } catch (...) {
+        showErrorBox(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+}  // namespace gui
