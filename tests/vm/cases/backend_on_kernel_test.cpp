@@ -1,0 +1,397 @@
+// The Linux HID backend and the device controller on a real kernel, against the virtual board
+// driven in-process: over a USB gadget on dummy_hcd (a real USB device, strings through libusb)
+// and over uhid (no USB above the HID device). The suites are run in two groups in one boot:
+// first without udevd (kernel uevents only), then with udevd.
+#include <linux/input.h>
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hid/default_backend.h"
+#include "platform/hid/hid_device_controller.h"
+#include "platform/hid/linux/device_change_watch.h"
+#include "platform/hid/plain_main_loop.h"
+#include "tests/vm/support/hang_guard.h"
+#include "tests/vm/support/hidraw_lookup.h"
+#include "tools/virtual_board/board_identity.h"
+#include "tools/virtual_board/gadget_transport.h"
+#include "tools/virtual_board/uhid_transport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hid::TJvHidDevice;
+using hid::TJvHidDeviceController;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kVendor = 0x04CC;
+constexpr std::uint16_t kProduct = 0x1235;
+constexpr auto kWait = 10s;  // generous: only keeps a missing event from stalling the run
+
+// The Dorlit descriptor with report ID 5 on its input and output report.
+vboard::BoardIdentity boardWithNumberedReports() {
+    vboard::BoardIdentity board = vboard::dorlitBoard();
+    board.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x05,
+                              0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x01,
+                              0x09, 0x02, 0x81, 0x02, 0x09, 0x03, 0x91, 0x02, 0xC0};
+    board.numberedReports = true;
+    board.reportLength = 2;
+    return board;
+}
+
+struct DeliveredReport {
+    std::uint8_t reportId;
+    Bytes data;
+    bool operator==(const DeliveredReport&) const = default;
+};
+
+void PrintTo(const DeliveredReport& report, std::ostream* out) {
+    *out << "id " << int{report.reportId} << " data";
+    for (auto byte : report.data) {
+        *out << ' ' << int{byte};
+    }
+}
+
+// The controller on the system backend with a plain main loop, as the program uses them, plus
+// a record of every broadcast and delivered report.
+class ControllerOnKernel {
+public:
+    ControllerOnKernel() : backend_(hid::makeSystemBackend()) {
+        controller_ = std::make_unique<TJvHidDeviceController>(*backend_, loop_);
+        controller_->OnDeviceChange = [this] { ++changes; };
+        controller_->OnDeviceData = [this](TJvHidDevice*, std::uint8_t id, const std::uint8_t* data,
+                                           std::uint16_t size) {
+            reports.push_back({id, Bytes(data, data + size)});
+        };
+    }
+
+    bool runUntil(const std::function<bool()>& done) { return loop_.runUntil(done, kWait); }
+    // Lets whatever is on its way arrive.
+    void runFor(std::chrono::milliseconds time) {
+        loop_.runUntil([] { return false; }, time);
+    }
+
+    // The first attached device with the board's IDs, or nullptr.
+    TJvHidDevice* attachedBoard() const {
+        for (int i = 0; i < controller_->Count(); ++i) {
+            TJvHidDevice* device = controller_->DeviceAt(i);
+            if (device->Attached() && device->VendorID() == kVendor &&
+                device->ProductID() == kProduct) {
+                return device;
+            }
+        }
+        return nullptr;
+    }
+
+    bool waitForBoard() {
+        return runUntil([this] { return attachedBoard() != nullptr; });
+    }
+
+    // Claims the board as the form does; nullptr when that fails.
+    TJvHidDevice* claimBoard() {
+        if (!waitForBoard()) {
+            return nullptr;
+        }
+        for (int i = 0; i < controller_->Count(); ++i) {
+            if (controller_->DeviceAt(i) == attachedBoard()) {
+                TJvHidDevice* claimed = nullptr;
+                return controller_->ClaimDeviceAt(i, claimed) ? claimed : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    hid::HidBackend& backend() { return *backend_; }
+    TJvHidDeviceController& controller() { return *controller_; }
+
+    int changes = 0;
+    std::vector<DeliveredReport> reports;
+
+private:
+    hid::PlainMainLoop loop_;
+    std::unique_ptr<hid::HidBackend> backend_;
+    std::unique_ptr<TJvHidDeviceController> controller_;
+};
+
+// Output reports that reach the board within the wait, at least `count` of them.
+std::vector<vboard::OutputReport> receivedByBoard(vboard::BoardTransport& board,
+                                                  std::size_t count) {
+    std::vector<vboard::OutputReport> all;
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (all.size() < count && std::chrono::steady_clock::now() < deadline) {
+        pollfd watched{board.pollFd(), POLLIN, 0};
+        if (::poll(&watched, 1, 100) > 0) {
+            for (auto& report : board.receive()) {
+                all.push_back(std::move(report));
+            }
+        }
+    }
+    return all;
+}
+
+bool writeReport(TJvHidDevice& device, const Bytes& report) {
+    std::uint32_t written = 0;
+    return device.WriteReport(report.data(), static_cast<std::uint32_t>(report.size()), written) &&
+           written == report.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Over the USB gadget, with udevd running.
+
+class OverUsbGadget : public testing::Test {
+protected:
+    vboard::GadgetTransport board_{vboard::dorlitBoard(), ""};
+    void SetUp() override { board_.plug(); }
+};
+
+TEST_F(OverUsbGadget, UdevdRunsSoTheBackendFollowsTheUdevSource) {
+    EXPECT_TRUE(hid::hidraw::udevDaemonRuns());
+}
+
+TEST_F(OverUsbGadget, ListsTheBoardWithItsUsbParent) {
+    ControllerOnKernel host;
+    ASSERT_TRUE(host.waitForBoard());
+    const auto node = vmtest::waitForHidraw(kVendor, kProduct, kWait);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->onUsb) << node->sysfsPath;
+
+    TJvHidDevice* board = host.attachedBoard();
+    EXPECT_EQ(board->DevicePath(), node->devicePath);
+    EXPECT_EQ(board->InstanceId(), node->sysfsPath);
+    EXPECT_EQ(board->Attributes().VersionNumber, 0x0100);  // bcdDevice of the USB device
+    EXPECT_EQ(board->Caps().InputReportByteLength, 2);
+    EXPECT_EQ(board->Caps().OutputReportByteLength, 2);
+}
+
+TEST_F(OverUsbGadget, PlugAndUnplugBecomeDeviceChangeBroadcasts) {
+    ControllerOnKernel host;
+    ASSERT_TRUE(host.waitForBoard());
+    const int atStart = host.changes;
+
+    board_.unplug();
+    EXPECT_TRUE(host.runUntil([&] { return host.attachedBoard() == nullptr; }));
+    EXPECT_GT(host.changes, atStart);
+
+    const int afterUnplug = host.changes;
+    board_.plug();
+    EXPECT_TRUE(host.waitForBoard());
+    EXPECT_GT(host.changes, afterUnplug);
+}
+
+TEST_F(OverUsbGadget, AllOffAndLedReportsArriveAsTheBoardExpects) {
+    ControllerOnKernel host;
+    TJvHidDevice* board = host.claimBoard();
+    ASSERT_NE(board, nullptr);
+    const std::vector<Bytes> written{{0x00, 0x00}, {0x00, 0x04}, {0x00, 0x81}, {0x00, 0xFF}};
+    for (const Bytes& report : written) {
+        EXPECT_TRUE(writeReport(*board, report));
+    }
+    // On the wire a report without an ID is its data byte alone.
+    std::vector<Bytes> wire;
+    for (const auto& report : receivedByBoard(board_, written.size())) {
+        wire.push_back(report.wireBytes);
+    }
+    EXPECT_EQ(wire, (std::vector<Bytes>{{0x00}, {0x04}, {0x81}, {0xFF}}));
+    host.controller().ReleaseDevice(board);
+}
+
+TEST_F(OverUsbGadget, Int1ReportsArriveWithTheReportIdByteFirst) {
+    ControllerOnKernel host;
+    TJvHidDevice* board = host.claimBoard();
+    ASSERT_NE(board, nullptr);
+    const Bytes pressed{0x01};
+    const Bytes released{0x00};
+    // The host polls the endpoint once the reading thread has the node open; retry the first
+    // report until it is taken.
+    ASSERT_TRUE(host.runUntil([&] { return board_.sendInput(0, pressed); }));
+    ASSERT_TRUE(host.runUntil([&] { return host.reports.size() >= 1; }));
+    ASSERT_TRUE(host.runUntil([&] { return board_.sendInput(0, released); }));
+    ASSERT_TRUE(host.runUntil([&] { return host.reports.size() >= 2; }));
+    EXPECT_EQ(host.reports, (std::vector<DeliveredReport>{{0x00, {0x01}}, {0x00, {0x00}}}));
+    host.controller().ReleaseDevice(board);
+}
+
+TEST_F(OverUsbGadget, ReadsTheIdentityStringsThroughUsb) {
+    ControllerOnKernel host;
+    TJvHidDevice* board = host.claimBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->ReadVendorString(), u"Tolvane");
+    EXPECT_EQ(board->ReadProductString(), u"Dorlit Evaluation Board");
+    EXPECT_EQ(board->ReadSerialString(), u"DORLIT-0001");
+    EXPECT_EQ(board->ReadIndexedString(86), "") << "the gadget has no string 86";
+    host.controller().ReleaseDevice(board);
+}
+
+TEST_F(OverUsbGadget, StringDescriptorZeroIsTheLanguageList) {
+    ControllerOnKernel host;
+    ASSERT_TRUE(host.waitForBoard());
+    const auto listed = host.backend().listDevices();
+    const auto entry = std::find_if(listed.begin(), listed.end(), [&](const auto& device) {
+        return device.path == host.attachedBoard()->DevicePath();
+    });
+    ASSERT_NE(entry, listed.end());
+    auto channel = host.backend().open(*entry, hid::OpenMode::QueryOnly);
+    ASSERT_TRUE(channel);
+    std::vector<char16_t> buffer(hid::kStringBufferChars, 0xFFFF);
+    ASSERT_TRUE(channel->readString({hid::StringKind::Indexed, 0}, buffer));
+    EXPECT_EQ(buffer[0], 0x0409);
+}
+
+TEST_F(OverUsbGadget, UnplugWithAReadPendingEndsReadingAndReleasesPromptly) {
+    ControllerOnKernel host;
+    TJvHidDevice* board = host.claimBoard();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(board->IsClaimed());
+
+    board_.unplug();  // the reading thread has a read pending on the node
+    ASSERT_TRUE(host.runUntil([&] { return !board->Attached(); }));
+    std::uint32_t written = 99;
+    const std::uint8_t report[2] = {0x00, 0x04};
+    EXPECT_FALSE(board->WriteReport(report, 2, written));
+    {
+        vmtest::HangGuard guard(20s, "ReleaseDevice after unplug");
+        host.controller().ReleaseDevice(board);
+    }
+    EXPECT_EQ(host.attachedBoard(), nullptr);
+    EXPECT_TRUE(host.reports.empty());
+
+    // The same board plugged again is a new device that claims and reads as before.
+    board_.plug();
+    TJvHidDevice* again = host.claimBoard();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(host.runUntil([&] { return board_.sendInput(0, Bytes{0x01}); }));
+    EXPECT_TRUE(host.runUntil([&] { return !host.reports.empty(); }));
+    host.controller().ReleaseDevice(again);
+}
+
+TEST_F(OverUsbGadget, ReleaseWithABoardStillPluggedReturnsPromptly) {
+    ControllerOnKernel host;
+    TJvHidDevice* board = host.claimBoard();
+    ASSERT_NE(board, nullptr);
+    {
+        vmtest::HangGuard guard(20s, "ReleaseDevice with a read pending");
+        host.controller().ReleaseDevice(board);
+    }
+    // A report sent after the release is never delivered.
+    board_.sendInput(0, Bytes{0x01});
+    host.runFor(1s);
+    EXPECT_TRUE(host.reports.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Without udevd: plug and unplug still seen, through the kernel's own uevents.
+
+struct TransportCase {
+    const char* name;
+    bool gadget;
+};
+void PrintTo(const TransportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::unique_ptr<vboard::BoardTransport> makeBoard(const TransportCase& which) {
+    if (which.gadget) {
+        return std::make_unique<vboard::GadgetTransport>(vboard::dorlitBoard(), "");
+    }
+    return std::make_unique<vboard::UhidTransport>(vboard::dorlitBoard(), "/dev/uhid", BUS_USB);
+}
+
+class WithoutUdevd : public testing::TestWithParam<TransportCase> {};
+
+TEST_P(WithoutUdevd, PlugAndUnplugAreSeenThroughKernelUevents) {
+    ASSERT_FALSE(hid::hidraw::udevDaemonRuns()) << "this group must run before udevd starts";
+    auto board = makeBoard(GetParam());
+    ControllerOnKernel host;
+    ASSERT_TRUE(host.runUntil([&] { return host.changes > 0; }));  // the start-up rescan
+
+    board->plug();
+    EXPECT_TRUE(host.waitForBoard());
+    const int afterPlug = host.changes;
+    board->unplug();
+    EXPECT_TRUE(host.runUntil([&] { return host.attachedBoard() == nullptr; }));
+    EXPECT_GT(host.changes, afterPlug);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WithoutUdevd,
+                         testing::Values(TransportCase{"uhid", false},
+                                         TransportCase{"gadget", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Over uhid: report IDs pass unchanged both ways; a device off USB has no USB strings.
+
+struct ReportIdCase {
+    const char* name;
+    vboard::BoardIdentity identity;
+    std::uint8_t reportId;
+};
+void PrintTo(const ReportIdCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OverUhid : public testing::TestWithParam<ReportIdCase> {};
+
+TEST_P(OverUhid, ReportIdsPassUnchangedBothWays) {
+    const ReportIdCase& which = GetParam();
+    vboard::UhidTransport board(which.identity, "/dev/uhid", BUS_USB);
+    board.plug();
+    ControllerOnKernel host;
+    TJvHidDevice* device = host.claimBoard();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Caps().InputReportByteLength, 2);
+    EXPECT_EQ(device->Caps().OutputReportByteLength, 2);
+
+    EXPECT_TRUE(writeReport(*device, {which.reportId, 0x04}));
+    const auto received = receivedByBoard(board, 1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].wireBytes, (Bytes{which.reportId, 0x04}));
+
+    ASSERT_TRUE(board.sendInput(which.reportId, Bytes{0x01}));
+    ASSERT_TRUE(host.runUntil([&] { return !host.reports.empty(); }));
+    EXPECT_EQ(host.reports.front(), (DeliveredReport{which.reportId, {0x01}}));
+    host.controller().ReleaseDevice(device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, OverUhid,
+                         testing::Values(ReportIdCase{"without_ids", vboard::dorlitBoard(), 0x00},
+                                         ReportIdCase{"numbered", boardWithNumberedReports(),
+                                                      0x05}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct OffUsbCase {
+    const char* name;
+    std::uint16_t bus;
+};
+void PrintTo(const OffUsbCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OffUsb : public testing::TestWithParam<OffUsbCase> {};
+
+TEST_P(OffUsb, StringReadsGiveEmptyTextAndReportsStillFlow) {
+    vboard::UhidTransport board(vboard::dorlitBoard(), "/dev/uhid", GetParam().bus);
+    board.plug();
+    ControllerOnKernel host;
+    TJvHidDevice* device = host.claimBoard();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->ReadVendorString(), u"");
+    EXPECT_EQ(device->ReadProductString(), u"");
+    EXPECT_EQ(device->ReadSerialString(), u"");
+    EXPECT_EQ(device->ReadIndexedString(86), "");
+    EXPECT_TRUE(writeReport(*device, {0x00, 0x04}));
+    EXPECT_EQ(receivedByBoard(board, 1).size(), 1u);
+    host.controller().ReleaseDevice(device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, OffUsb,
+                         testing::Values(OffUsbCase{"usb_bus_type", BUS_USB},
+                                         OffUsbCase{"bluetooth", BUS_BLUETOOTH}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
