@@ -13,8 +13,9 @@
 
 namespace hid {
 
-// A main loop without a GUI toolkit: a queue of posted calls plus watched file descriptors,
-// run by whoever owns the thread that made it (the command-line tool, tests, benchmarks).
+// A main loop without a GUI toolkit: a queue of posted calls plus watched file descriptors
+// (POSIX) or the thread's window messages (Windows), run by whoever owns the thread that made
+// it (the command-line tool, tests, benchmarks).
 class PlainMainLoop final : public MainThread {
 public:
     PlainMainLoop();
@@ -23,6 +24,7 @@ public:
     ~PlainMainLoop() override;
 
     void post(std::function<void()> call) override;
+    // nullptr on Windows, where the loop pumps window messages instead.
     std::unique_ptr<Subscription> watchReadable(int fd, std::function<void()> onReadable) override;
 
     // Runs the calls queued so far (not those they queue in turn). Returns how many ran.
@@ -33,6 +35,7 @@ public:
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // Waits up to `timeout` for something to do, then does it. Returns whether anything ran.
+    // On Windows, window messages of the loop's thread are dispatched here too.
     bool runOnce(std::chrono::milliseconds timeout);
 
     // Calls queued and not yet run. Thread-safe.
@@ -42,13 +45,20 @@ public:
     bool onLoopThread() const { return std::this_thread::get_id() == owner_; }
 
     struct Watch;
+    // Lets post() interrupt a wait in runOnce: an eventfd on POSIX, an event on Windows.
+    struct Waker {
+        virtual ~Waker() = default;
+        virtual void signal() = 0;
+    };
 
 private:
+    static std::unique_ptr<Waker> makeWaker();  // one per system, beside runOnce
+
     std::thread::id owner_;
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> calls_;
-    int wakeFd_ = -1;  // lets post() interrupt a poll on watched fds
+    std::unique_ptr<Waker> waker_;
     std::shared_ptr<std::vector<Watch*>> watches_;
 };
 

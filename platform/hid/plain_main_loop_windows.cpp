@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include "platform/hid/plain_main_loop.h"
+
+namespace hid {
+namespace {
+
+class EventWaker final : public PlainMainLoop::Waker {
+public:
+    // Auto-reset: one wait consumes one wake-up; a post() before the wait is not lost.
+    EventWaker() : event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    EventWaker(const EventWaker&) = delete;
+    EventWaker& operator=(const EventWaker&) = delete;
+    ~EventWaker() override {
+        if (event_ != nullptr) {
+            ::CloseHandle(event_);
+        }
+    }
+
+    void signal() override {
+        if (event_ != nullptr) {
+            ::SetEvent(event_);
+        }
+    }
+
+    HANDLE event() const { return event_; }
+
+private:
+    HANDLE event_;
+};
+
+// Dispatches every window message queued for this thread, so windows made on the loop's
+// thread (the HID backend's device-change window) get their messages.
+bool pumpMessages() {
+    bool any = false;
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        any = true;
+        if (message.message == WM_QUIT) {
+            continue;  // the loop's owner decides when to end, not a stray quit message
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return any;
+}
+
+}  // namespace
+
+std::unique_ptr<PlainMainLoop::Waker> PlainMainLoop::makeWaker() {
+    return std::make_unique<EventWaker>();
+}
+
+std::unique_ptr<Subscription> PlainMainLoop::watchReadable(int, std::function<void()>) {
+    return nullptr;
+}
+
+bool PlainMainLoop::runOnce(std::chrono::milliseconds timeout) {
+    bool ran = pumpMessages();
+    ran = runPending() > 0 || ran;
+    if (ran) {
+        return true;
+    }
+    HANDLE event = static_cast<EventWaker&>(*waker_).event();
+    const DWORD waited = ::MsgWaitForMultipleObjectsEx(
+        1, &event, static_cast<DWORD>(timeout.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1) {
+        ran = pumpMessages();
+        ran = runPending() > 0 || ran;
+    }
+    return ran;
+}
+
+}  // namespace hid

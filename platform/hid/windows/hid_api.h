@@ -1,0 +1,47 @@
+#pragma once
+
+#include <windows.h>
+// clang-format off: the HID headers need windows.h first
+#include <hidsdi.h>
+#include <setupapi.h>
+// clang-format on
+
+#include <memory>
+
+namespace hid::windows {
+
+// The entry points of HID.dll and SetupAPI, loaded when the backend is made. Where a library
+// or one of its functions is missing the system has no usable HID services.
+class HidApi {
+public:
+    // nullptr when the HID services are not there.
+    static std::shared_ptr<const HidApi> load();
+    HidApi(const HidApi&) = delete;
+    HidApi& operator=(const HidApi&) = delete;
+    ~HidApi();
+
+    decltype(&::HidD_GetHidGuid) GetHidGuid = nullptr;
+    decltype(&::HidD_GetAttributes) GetAttributes = nullptr;
+    decltype(&::HidD_GetPreparsedData) GetPreparsedData = nullptr;
+    decltype(&::HidD_FreePreparsedData) FreePreparsedData = nullptr;
+    decltype(&::HidP_GetCaps) GetCaps = nullptr;
+    decltype(&::HidD_GetManufacturerString) GetManufacturerString = nullptr;
+    decltype(&::HidD_GetProductString) GetProductString = nullptr;
+    decltype(&::HidD_GetSerialNumberString) GetSerialNumberString = nullptr;
+    decltype(&::HidD_GetIndexedString) GetIndexedString = nullptr;
+
+    decltype(&::SetupDiGetClassDevsW) GetClassDevs = nullptr;
+    decltype(&::SetupDiEnumDeviceInterfaces) EnumDeviceInterfaces = nullptr;
+    decltype(&::SetupDiGetDeviceInterfaceDetailW) GetDeviceInterfaceDetail = nullptr;
+    decltype(&::SetupDiDestroyDeviceInfoList) DestroyDeviceInfoList = nullptr;
+
+    GUID hidGuid{};
+
+private:
+    HidApi() = default;
+
+    HMODULE hid_ = nullptr;
+    HMODULE setupApi_ = nullptr;
+};
+
+}  // namespace hid::windows

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/windows/hid_api.h"
+#include "platform/hid/windows/path_identities.h"
+
+namespace hid::windows {
+
+// The Windows HID services: the HID device-interface class through SetupAPI, devices opened
+// with CreateFile for overlapped reports, attributes, caps and strings through HID.dll.
+class WindowsHidBackend final : public HidBackend {
+public:
+    WindowsHidBackend();
+
+    bool servicesPresent() const override;
+    std::vector<ListedDevice> listDevices() override;
+    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) override;
+    std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
+                                                     std::function<void()> broadcast) override;
+
+private:
+    std::shared_ptr<const HidApi> api_;
+    std::shared_ptr<PathIdentities> identities_;
+};
+
+}  // namespace hid::windows

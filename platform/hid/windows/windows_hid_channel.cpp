@@ -1,0 +1,177 @@
+#include "platform/hid/windows/windows_hid_channel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/hid/windows/hid_requests.h"
+
+namespace hid::windows {
+namespace {
+
+constexpr NTSTATUS kHidpStatusSuccess = 0x00110000;
+
+ReadResult failed(DWORD error) {
+    return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(error)};
+}
+
+}  // namespace
+
+std::unique_ptr<WindowsHidChannel> WindowsHidChannel::make(std::shared_ptr<const HidApi> api,
+                                                           UniqueHandle device, bool reports) {
+    UniqueHandle wakeEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    UniqueHandle readEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle writeEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!wakeEvent.valid() || !readEvent.valid() || !writeEvent.valid()) {
+        return nullptr;
+    }
+    return std::unique_ptr<WindowsHidChannel>(
+        new WindowsHidChannel(std::move(api), std::move(device), reports, std::move(wakeEvent),
+                              std::move(readEvent), std::move(writeEvent)));
+}
+
+WindowsHidChannel::WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device,
+                                     bool reports, UniqueHandle wakeEvent, UniqueHandle readEvent,
+                                     UniqueHandle writeEvent)
+    : api_(std::move(api)),
+      device_(std::move(device)),
+      reports_(reports),
+      wakeEvent_(std::move(wakeEvent)),
+      readEvent_(std::move(readEvent)),
+      writeEvent_(std::move(writeEvent)) {}
+
+WindowsHidChannel::~WindowsHidChannel() {
+    if (readPending_) {
+        // The system must be done with readBuffer_ and readOverlapped_ before they go.
+        ::CancelIoEx(device_.get(), &readOverlapped_);
+        DWORD ignored = 0;
+        ::GetOverlappedResult(device_.get(), &readOverlapped_, &ignored, TRUE);
+    }
+}
+
+bool WindowsHidChannel::readAttributes(DeviceAttributes& out) {
+    HIDD_ATTRIBUTES attributes{};
+    attributes.Size = sizeof attributes;
+    if (!api_->GetAttributes(device_.get(), &attributes)) {
+        return false;
+    }
+    out = {attributes.VendorID, attributes.ProductID, attributes.VersionNumber};
+    return true;
+}
+
+bool WindowsHidChannel::readCaps(DeviceCaps& out) {
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    if (!api_->GetPreparsedData(device_.get(), &preparsed)) {
+        return false;
+    }
+    HIDP_CAPS caps{};
+    const NTSTATUS status = api_->GetCaps(preparsed, &caps);
+    api_->FreePreparsedData(preparsed);
+    if (status != kHidpStatusSuccess) {
+        return false;
+    }
+    out = capsFromLengths(caps.InputReportByteLength, caps.OutputReportByteLength,
+                          caps.FeatureReportByteLength);
+    return true;
+}
+
+ReadResult WindowsHidChannel::startRead(std::size_t callerBuffer) {
+    DeviceCaps caps;
+    if (readBuffer_.empty() && !readCaps(caps)) {
+        caps = {};
+    }
+    if (readBuffer_.empty()) {
+        readBuffer_.resize(std::max<std::size_t>(readRequestLength(caps, callerBuffer), 1));
+    }
+    std::fill(readBuffer_.begin(), readBuffer_.end(), std::uint8_t{0});
+    readOverlapped_ = {};
+    readOverlapped_.hEvent = readEvent_.get();
+    ::ResetEvent(readEvent_.get());
+    if (!::ReadFile(device_.get(), readBuffer_.data(), static_cast<DWORD>(readBuffer_.size()),
+                    nullptr, &readOverlapped_)) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_IO_PENDING) {
+            return failed(error);
+        }
+    }
+    readPending_ = true;
+    return {ReadStatus::TimedOut, 0, 0};
+}
+
+ReadResult WindowsHidChannel::finishRead(std::span<std::uint8_t> buffer) {
+    readPending_ = false;
+    DWORD received = 0;
+    if (!::GetOverlappedResult(device_.get(), &readOverlapped_, &received, FALSE)) {
+        return failed(::GetLastError());
+    }
+    const std::size_t size = std::min<std::size_t>(received, buffer.size());
+    std::copy_n(readBuffer_.begin(), size, buffer.begin());
+    return {ReadStatus::Completed, size, 0};
+}
+
+ReadResult WindowsHidChannel::readReport(std::span<std::uint8_t> buffer,
+                                         std::chrono::milliseconds slice) {
+    if (!reports_) {
+        return failed(ERROR_ACCESS_DENIED);
+    }
+    if (!readPending_) {
+        const ReadResult started = startRead(buffer.size());
+        if (started.status == ReadStatus::Failed) {
+            return started;
+        }
+    }
+    // The read event comes first: when both are signalled, a completed read wins.
+    const HANDLE events[2] = {readEvent_.get(), wakeEvent_.get()};
+    switch (::WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(slice.count()))) {
+        case WAIT_OBJECT_0:
+            return finishRead(buffer);
+        case WAIT_OBJECT_0 + 1:
+            return {ReadStatus::Woken, 0, 0};
+        case WAIT_TIMEOUT:
+            return {ReadStatus::TimedOut, 0, 0};
+        default:
+            return failed(::GetLastError());
+    }
+}
+
+void WindowsHidChannel::wake() {
+    ::SetEvent(wakeEvent_.get());
+}
+
+bool WindowsHidChannel::writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) {
+    written = 0;
+    if (!reports_) {
+        return false;
+    }
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = writeEvent_.get();
+    ::ResetEvent(writeEvent_.get());
+    if (!::WriteFile(device_.get(), report.data(), static_cast<DWORD>(report.size()), nullptr,
+                     &overlapped) &&
+        ::GetLastError() != ERROR_IO_PENDING) {
+        return false;
+    }
+    DWORD count = 0;
+    if (!::GetOverlappedResult(device_.get(), &overlapped, &count, TRUE)) {
+        return false;
+    }
+    written = count;
+    return true;
+}
+
+bool WindowsHidChannel::readString(StringRequest request, std::span<char16_t> buffer) {
+    const StringCall call = stringCallFor(request, buffer.size());
+    void* data = buffer.data();
+    switch (call.function) {
+        case StringFunction::Manufacturer:
+            return api_->GetManufacturerString(device_.get(), data, call.bytes) != FALSE;
+        case StringFunction::Product:
+            return api_->GetProductString(device_.get(), data, call.bytes) != FALSE;
+        case StringFunction::SerialNumber:
+            return api_->GetSerialNumberString(device_.get(), data, call.bytes) != FALSE;
+        case StringFunction::Indexed:
+            return api_->GetIndexedString(device_.get(), call.index, data, call.bytes) != FALSE;
+    }
+    return false;
+}
+
+}  // namespace hid::windows

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/windows/hid_api.h"
+#include "platform/hid/windows/unique_handle.h"
+
+namespace hid::windows {
+
+// A channel on one HID device handle, opened for overlapped I/O. A read that a slice or a
+// wake() interrupts stays pending on the device and is picked up by the next readReport, so
+// no input report is lost between slices. Writes wait for the system without a time limit.
+class WindowsHidChannel final : public HidChannel {
+public:
+    // nullptr when its events cannot be made. `reports` false: a query-only handle, whose
+    // report reads and writes fail.
+    static std::unique_ptr<WindowsHidChannel> make(std::shared_ptr<const HidApi> api,
+                                                   UniqueHandle device, bool reports);
+    ~WindowsHidChannel() override;
+
+    bool readAttributes(DeviceAttributes& out) override;
+    bool readCaps(DeviceCaps& out) override;
+    ReadResult readReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds slice) override;
+    void wake() override;
+    bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
+    bool readString(StringRequest request, std::span<char16_t> buffer) override;
+
+private:
+    WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device, bool reports,
+                      UniqueHandle wakeEvent, UniqueHandle readEvent, UniqueHandle writeEvent);
+
+    ReadResult startRead(std::size_t callerBuffer);
+    ReadResult finishRead(std::span<std::uint8_t> buffer);
+
+    std::shared_ptr<const HidApi> api_;
+    UniqueHandle device_;
+    bool reports_;
+    UniqueHandle wakeEvent_;   // auto-reset: one wake() ends one wait
+    UniqueHandle readEvent_;   // manual-reset, signalled by the system when the read completes
+    UniqueHandle writeEvent_;  // manual-reset, for the overlapped write
+    OVERLAPPED readOverlapped_{};
+    bool readPending_ = false;
+    std::vector<std::uint8_t> readBuffer_;  // the system writes here while a read is pending
+};
+
+}  // namespace hid::windows
