@@ -90,7 +90,9 @@ if [ -f "$exchange/vm-status" ]; then
 elif [ $qemu_rc -eq 124 ] || [ $qemu_rc -eq 137 ]; then
     echo "run-in-vm: the VM was stopped after ${ZEPHAN_VM_TIMEOUT:-280} s"; rc=124; keep=1
 elif [ ! -f "$exchange/vm-started" ] && [ $qemu_rc -ne 0 ]; then
-    skip "qemu cannot run here: $(tail -n 3 "$exchange/vm-qemu.log" | tr '\n' ' ')"
+    why=$(tail -n 3 "$exchange/vm-qemu.log" | tr '\n' ' ')
+    [ $keep = 1 ] || rm -rf "$exchange"
+    skip "qemu cannot run here: $why"
 else
     echo "run-in-vm: the guest ended without a status; see $exchange/vm-console.log"; rc=2; keep=1
 fi
