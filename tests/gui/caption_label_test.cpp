@@ -74,12 +74,12 @@ TEST_F(LabelPair, AutoSizeGrowsToTheRightAndTheParentCutsItOff) {
     caption->setCaption(longText);
     const QFontMetrics metrics(caption->font());
     EXPECT_EQ(caption->pos(), QPoint(166, 15));
-    EXPECT_EQ(caption->width(), metrics.horizontalAdvance(longText));
+    EXPECT_EQ(caption->width(), metrics.size(Qt::TextShowMnemonic, longText).width());
     EXPECT_EQ(caption->height(), metrics.height());
     EXPECT_EQ(window.size(), QSize(400, 60));
     // "&" marks take no room.
     caption->setCaption(QStringLiteral("A&&B&C"));
-    EXPECT_EQ(caption->width(), metrics.horizontalAdvance(QStringLiteral("A&BC")));
+    EXPECT_EQ(caption->width(), metrics.size(0, QStringLiteral("A&BC")).width());
 }
 
 TEST_F(LabelPair, StaticTextKeepsItsSize) {

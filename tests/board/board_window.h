@@ -1,0 +1,109 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/zephan_form.h"
+#include "platform/gui/colours.h"
+#include "platform/gui/qt_main_thread.h"
+#include "platform/hid/sim/simulated_backend.h"
+
+using Report = std::vector<std::uint8_t>;
+using Reports = std::vector<Report>;
+
+// The real main window on a simulated HID system, driven through Qt's offscreen platform.
+class BoardWindow : public ::testing::Test {
+protected:
+    // Makes and shows the window, as the program's start does.
+    void open() {
+        form = std::make_unique<TfrmMain>(sim, mainThread);
+        form->show();
+    }
+
+    // Runs what the main loop has queued (device-change broadcasts, the start-up rescan).
+    static void settle() {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    template <class Condition>
+    static bool waitFor(Condition condition) {
+        return QTest::qWaitFor(condition, 5000);
+    }
+
+    bool waitForBoard() {
+        return waitFor([&] { return form->BoardDevice != nullptr; });
+    }
+    bool waitForNoBoard() {
+        return waitFor(
+            [&] { return form->lblHIDstatus->caption() == u"Dorlit Board not detected"; });
+    }
+
+    // Counts the input reports the form has handled; set before the board is claimed.
+    void countDeliveries() {
+        auto handler = form->HidCtl->OnDeviceData;
+        form->HidCtl->OnDeviceData = [this, handler](hid::TJvHidDevice* device,
+                                                     std::uint8_t reportId,
+                                                     const std::uint8_t* data, std::uint16_t size) {
+            handler(device, reportId, data, size);
+            ++delivered;
+        };
+    }
+
+    QString status() const { return form->lblHIDstatus->caption(); }
+    QColor statusColour() const { return gui::color(form->lblHIDstatus); }
+
+    void expectNoBoardPresentation() const {
+        EXPECT_EQ(status(), QStringLiteral("Dorlit Board not detected"));
+        EXPECT_EQ(statusColour(), gui::clRed());
+        for (QCheckBox* box : form->LedBoxes) {
+            EXPECT_FALSE(box->isEnabled()) << box->text().toStdString();
+            EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+        }
+        EXPECT_EQ(LedMask, 0);
+        for (QPushButton* button : buttons()) {
+            EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+        }
+    }
+
+    void expectBoardPresentation() const {
+        EXPECT_EQ(status(), QStringLiteral("Dorlit Board detected"));
+        EXPECT_EQ(statusColour(), gui::clGreen());
+        for (QCheckBox* box : form->LedBoxes) {
+            EXPECT_TRUE(box->isEnabled()) << box->text().toStdString();
+        }
+        for (QPushButton* button : buttons()) {
+            EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+        }
+    }
+
+    std::vector<QPushButton*> buttons() const {
+        return {form->Button1, form->Button2, form->Button3, form->Button5};
+    }
+
+    // A user's click on LED box `bit`.
+    void clickBox(int bit) {
+        QTest::mouseClick(form->LedBoxes[static_cast<std::size_t>(bit)], Qt::LeftButton);
+    }
+
+    static hid::sim::DeviceSpec otherDevice(std::uint16_t vendor, std::uint16_t product) {
+        hid::sim::DeviceSpec spec;
+        spec.attributes = {vendor, product, 0x0100};
+        return spec;
+    }
+
+    hid::sim::SimulatedBackend sim;
+    gui::QtMainThread mainThread;
+    std::atomic<int> delivered{0};
+    std::unique_ptr<TfrmMain> form;
+};

@@ -1,0 +1,134 @@
+#include <functional>
+
+#include "tests/board/board_window.h"
+
+namespace {
+
+using hid::sim::DeviceSpec;
+
+class IdentityStrings : public BoardWindow {
+protected:
+    hid::sim::SimulatedBackend::DeviceId openWithBoard(DeviceSpec spec) {
+        open();
+        const auto board = sim.plug(std::move(spec));
+        EXPECT_TRUE(waitForBoard());
+        return board;
+    }
+};
+
+enum class Pair { Vendor, Product, Serial, Interface };
+
+TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
+    const std::u16string long254(254, u'W');
+    struct Case {
+        const char* name;
+        Pair pair;
+        std::function<void(DeviceSpec&)> device;
+        QString shown;
+        int requestsFirst;   // string requests made by the first click
+        int requestsSecond;  // and by a second one
+    };
+    const Case cases[] = {
+        {"vendor", Pair::Vendor, [](DeviceSpec&) {}, "Tolvane Semiconductors", 1, 0},
+        {"no manufacturer string", Pair::Vendor, [](DeviceSpec& d) { d.manufacturer.reset(); }, "",
+         1, 1},
+        {"empty manufacturer string", Pair::Vendor, [](DeviceSpec& d) { d.manufacturer = u""; }, "",
+         1, 1},
+        {"product", Pair::Product, [](DeviceSpec&) {}, "Dorlit Evaluation Board", 1, 0},
+        {"serial", Pair::Serial, [](DeviceSpec&) {}, "DORLIT-0001", 2, 0},
+        {"serial equal to the language list", Pair::Serial,
+         [](DeviceSpec& d) { d.serialNumber = std::u16string(1, char16_t{0x0409}); }, "", 2, 2},
+        {"serial starting with the language list", Pair::Serial,
+         [](DeviceSpec& d) {
+             d.serialNumber =
+                 u"\x0409"
+                 u"0042";
+         },
+         "", 2, 2},
+        {"language list unreadable", Pair::Serial, [](DeviceSpec& d) { d.languageIds.reset(); }, "",
+         2, 2},
+        {"empty serial", Pair::Serial, [](DeviceSpec& d) { d.serialNumber = u""; }, "", 2, 2},
+        {"interface", Pair::Interface, [](DeviceSpec&) {}, "Dorlit HID Interface", 1, 1},
+        {"no descriptor 86", Pair::Interface, [](DeviceSpec& d) { d.indexedStrings.erase(86); }, "",
+         1, 1},
+        {"254 characters", Pair::Product, [&](DeviceSpec& d) { d.product = long254; },
+         QString::fromStdU16String(long254), 1, 0},
+        {"outside Windows-1252", Pair::Vendor,
+         [](DeviceSpec& d) { d.manufacturer = u"Zephan \u4E2D \u20AC \xD800 \u00E9"; },
+         "Zephan ? \u20AC ? \u00E9", 1, 0},
+        {"outside Windows-1252, indexed", Pair::Interface,
+         [](DeviceSpec& d) { d.indexedStrings[86] = u"\u2603 HID"; }, "? HID", 1, 1},
+        {"ampersands", Pair::Product, [](DeviceSpec& d) { d.product = u"Dorlit && &Zephan"; },
+         "Dorlit && &Zephan", 1, 0},
+        {"markup", Pair::Interface,
+         [](DeviceSpec& d) { d.indexedStrings[86] = u"<b>HID</b> <a href=\"x\">x</a>"; },
+         "<b>HID</b> <a href=\"x\">x</a>", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceSpec spec = hid::sim::dorlitBoard();
+        c.device(spec);
+        const auto board = openWithBoard(spec);
+        const std::pair<QPushButton*, gui::CaptionLabel*> pairs[] = {{form->Button1, form->Label1},
+                                                                     {form->Button2, form->Label2},
+                                                                     {form->Button3, form->Label3},
+                                                                     {form->Button5, form->Label4}};
+        const auto [button, label] = pairs[static_cast<int>(c.pair)];
+
+        const int before = sim.stringRequestCount(board);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(label->caption(), c.shown);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(sim.stringRequestCount(board) - before, c.requestsFirst);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(label->caption(), c.shown);
+        EXPECT_EQ(sim.stringRequestCount(board) - before, c.requestsFirst + c.requestsSecond);
+        form.reset();
+        sim.unplug(board);
+        settle();
+    }
+}
+
+TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain) {
+    const auto first = openWithBoard(hid::sim::dorlitBoard(u"FIRST"));
+    for (QPushButton* button : buttons()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    const QStringList fetched{"Tolvane Semiconductors", "Dorlit Evaluation Board", "FIRST",
+                              "Dorlit HID Interface"};
+    auto shown = [&] {
+        return QStringList{form->Label1->caption(), form->Label2->caption(),
+                           form->Label3->caption(), form->Label4->caption()};
+    };
+    EXPECT_EQ(shown(), fetched);
+
+    sim.unplug(first);
+    ASSERT_TRUE(waitForNoBoard());
+    EXPECT_EQ(shown(), fetched);
+
+    DeviceSpec renamed = hid::sim::dorlitBoard(u"SECOND");
+    renamed.manufacturer = u"Tolvane";
+    const auto second = sim.plug(renamed);
+    ASSERT_TRUE(waitForBoard());
+    EXPECT_EQ(shown(), fetched);
+    const int before = sim.stringRequestCount(second);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    EXPECT_EQ(form->Label1->caption(), QStringLiteral("Tolvane"));
+    EXPECT_EQ(sim.stringRequestCount(second) - before, 1);
+}
+
+TEST_F(IdentityStrings, ClicksWithoutABoardChangeNothing) {
+    open();
+    settle();
+    form->Button1Click();
+    form->Button2Click();
+    form->Button3Click();
+    form->Button5Click();
+    EXPECT_EQ(form->Label1->caption(), QStringLiteral("Vendor Name"));
+    EXPECT_EQ(form->Label2->caption(), QStringLiteral("Product Name"));
+    EXPECT_EQ(form->Label3->caption(), QStringLiteral("Serial Number"));
+    EXPECT_EQ(form->Label4->caption(), QStringLiteral("Interface"));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "tests/board/board_window.h"
+
+namespace {
+
+const Report kAllOff{0x00, 0x00};
+
+TEST_F(BoardWindow, EveryToggleWritesTheWholeLedByte) {
+    struct Case {
+        const char* name;
+        std::vector<int> clicks;        // boxes clicked in turn, by bit
+        std::vector<std::uint8_t> led;  // the LED byte of each report written
+    };
+    const Case cases[] = {
+        {"tick P1.16, tick P1.23, clear P1.16", {0, 7, 0}, {0x01, 0x81, 0x80}},
+        {"tick all eight",
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF}},
+        {"tick and clear P1.18", {2, 2}, {0x04, 0x00}},
+        {"clear from all on",
+         {0, 1, 2, 3, 4, 5, 6, 7, 5},
+         {0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF, 0xDF}},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto board = sim.plug(hid::sim::dorlitBoard());
+        ASSERT_TRUE(waitForBoard());
+        for (int bit : c.clicks) {
+            clickBox(bit);
+        }
+        Reports expected{kAllOff};
+        for (std::uint8_t led : c.led) {
+            expected.push_back({0x00, led});
+        }
+        EXPECT_EQ(sim.writtenReports(board), expected);
+        EXPECT_EQ(LedMask, c.led.back());
+        sim.unplug(board);
+        ASSERT_TRUE(waitForNoBoard());
+    }
+}
+
+TEST_F(BoardWindow, AFailedWriteKeepsTheTickAndTheBitForTheNextWrite) {
+    const auto board = sim.plug(hid::sim::dorlitBoard());
+    open();
+    ASSERT_TRUE(waitForBoard());
+    sim.setWriteFails(board, true);
+    clickBox(3);
+    EXPECT_TRUE(form->LedBoxes[3]->isChecked());
+    EXPECT_EQ(LedMask, 0x08);
+    EXPECT_EQ(sim.writtenReports(board), Reports{kAllOff});
+
+    sim.setWriteFails(board, false);
+    clickBox(0);
+    EXPECT_EQ(sim.writtenReports(board), (Reports{kAllOff, {0x00, 0x09}}));
+}
+
+TEST_F(BoardWindow, TheFirstTickAfterAnUnplugAndANewClaimCarriesOnlyItsOwnBit) {
+    const auto first = sim.plug(hid::sim::dorlitBoard());
+    open();
+    ASSERT_TRUE(waitForBoard());
+    clickBox(0);
+    clickBox(7);
+    sim.unplug(first);
+    ASSERT_TRUE(waitForNoBoard());
+
+    const auto second = sim.plug(hid::sim::dorlitBoard());
+    ASSERT_TRUE(waitForBoard());
+    clickBox(2);
+    EXPECT_EQ(sim.writtenReports(second), (Reports{kAllOff, {0x00, 0x04}}));
+}
+
+TEST_F(BoardWindow, UnplugUnticksTheBoxesWithoutRunningLedClick) {
+    const auto board = sim.plug(hid::sim::dorlitBoard());
+    open();
+    ASSERT_TRUE(waitForBoard());
+    for (int bit : {1, 4, 6}) {
+        clickBox(bit);
+    }
+    const std::size_t writes = sim.writtenReports(board).size();
+    sim.unplug(board);
+    ASSERT_TRUE(waitForNoBoard());
+    expectNoBoardPresentation();
+    EXPECT_EQ(sim.writtenReports(board).size(), writes);
+}
+
+}  // namespace
