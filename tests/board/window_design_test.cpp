@@ -78,6 +78,8 @@ TEST_F(BoardWindow, FormCreateAddsTheSevenLedBoxesBehindLed0) {
     open();
     ASSERT_EQ(form->LedBoxes[0], form->LED0);
     EXPECT_EQ(gui::tag(form->LED0), 1);
+    EXPECT_EQ(gui::tabOrder(form->LED0), 5);
+    EXPECT_EQ(gui::tabOrder(form->StaticText1), 0) << "a static text holds a place, Tab skips it";
     for (int i = 1; i <= 7; ++i) {
         SCOPED_TRACE(i);
         QCheckBox* box = form->LedBoxes[static_cast<std::size_t>(i)];
@@ -85,7 +87,7 @@ TEST_F(BoardWindow, FormCreateAddsTheSevenLedBoxesBehindLed0) {
         EXPECT_EQ(box->text(), QStringLiteral("P1.%1").arg(16 + i));
         EXPECT_EQ(box->geometry(), QRect(8, 12 + 16 * i, 72, 17));
         EXPECT_EQ(gui::tag(box), 1 << i);
-        EXPECT_EQ(gui::tabOrder(box), gui::tabOrder(form->LED0) + i);
+        EXPECT_EQ(gui::tabOrder(box), 5 + i);
         EXPECT_EQ(box->parentWidget(), form->Panel1);
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->font(), form->LED0->font());
