@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free HID core, the Windows HID backend, dorlit-ctl.exe and their tests
+# with mingw-w64 (preset windows-cross) and runs the test programs under Wine, headless, in a
+# Wine prefix of its own under the build folder.
+#   scripts/test-windows.sh            configure, build, run the tests
+#   ZEPHAN_JOBS=1 scripts/test-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/windows-cross
+jobs="${ZEPHAN_JOBS:-2}"
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine="$(command -v wine64)"
+
+cmake --preset windows-cross
+cmake --build --preset windows-cross -j "$jobs"
+
+export WINEPREFIX="$PWD/$build/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "=== making the Wine prefix $WINEPREFIX ==="
+    "$wine" wineboot -i >/dev/null 2>&1
+fi
+
+status=0
+for test in tests/hid/hid_core_tests.exe tests/windows/windows_backend_tests.exe \
+            tests/tools/ctl_tests.exe; do
+    echo "=== $test (Wine) ==="
+    if ! "$wine" "$build/$test" --gtest_brief=1; then
+        status=1
+    fi
+done
+
+# The program itself: arguments refused before any I/O, and a run against Wine's HID stack
+# (which lists only Wine's own devices here, so no board).
+echo "=== dorlit-ctl.exe (Wine) ==="
+set +e
+"$wine" "$build/tools/ctl/dorlit-ctl.exe" leds 0x100 2>/dev/null; usage=$?
+"$wine" "$build/tools/ctl/dorlit-ctl.exe" list 2>/dev/null; list=$?
+set -e
+if [ "$usage" != 2 ] || [ "$list" != 3 ]; then
+    echo "dorlit-ctl.exe: exit statuses $usage and $list, expected 2 (usage) and 3 (no board)"
+    status=1
+fi
+
+"$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+[ "$status" = 0 ] && echo "Windows cross build: all tests passed under Wine."
+exit "$status"

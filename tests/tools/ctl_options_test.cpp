@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/ctl/ctl_options.h"
+#include "tools/ctl/led_value.h"
+
+namespace {
+
+using ctl::Command;
+using namespace std::chrono_literals;
+
+struct Accepted {
+    Accepted(std::vector<std::string> a, Command c, int l = 0, bool j = false, std::string s = "",
+             unsigned n = 0, long long t = 0, long long w = 0)
+        : arguments(std::move(a)),
+          command(c),
+          leds(l),
+          json(j),
+          serial(std::move(s)),
+          count(n),
+          timeoutMs(t),
+          waitMs(w) {}
+
+    std::vector<std::string> arguments;
+    Command command;
+    int leds;
+    bool json;
+    std::string serial;  // empty: none
+    unsigned count;      // 0: none
+    long long timeoutMs;
+    long long waitMs;
+};
+
+class AcceptedArguments : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedArguments, ParseTo) {
+    const Accepted& expected = GetParam();
+    const auto parsed = ctl::parseArguments(expected.arguments);
+    ASSERT_TRUE(std::holds_alternative<ctl::CtlOptions>(parsed))
+        << std::get<ctl::UsageError>(parsed).message;
+    const auto& options = std::get<ctl::CtlOptions>(parsed);
+    EXPECT_EQ(options.command, expected.command);
+    EXPECT_EQ(options.leds, expected.leds);
+    EXPECT_EQ(options.json, expected.json);
+    EXPECT_EQ(options.serial.value_or(""), expected.serial);
+    EXPECT_EQ(options.count.value_or(0), expected.count);
+    EXPECT_EQ(options.timeout.value_or(0ms).count(), expected.timeoutMs);
+    EXPECT_EQ(options.wait.count(), expected.waitMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedArguments,
+    ::testing::Values(
+        Accepted{{"list"}, Command::List}, Accepted{{"--json", "list"}, Command::List, 0, true},
+        Accepted{{"list", "--json", "--serial", "AB-1"}, Command::List, 0, true, "AB-1"},
+        Accepted{{"--serial=AB-1", "strings"}, Command::Strings, 0, false, "AB-1"},
+        Accepted{{"leds", "0"}, Command::Leds, 0}, Accepted{{"leds", "255"}, Command::Leds, 255},
+        Accepted{{"leds", "0x5a"}, Command::Leds, 0x5A},
+        Accepted{{"leds", "0XFF"}, Command::Leds, 0xFF},
+        Accepted{{"leds", "007"}, Command::Leds, 7},
+        // Pins start from all off; bit k is P1.(16+k).
+        Accepted{{"leds", "P1.18=on"}, Command::Leds, 0x04},
+        Accepted{{"leds", "P1.16=on", "P1.23=on"}, Command::Leds, 0x81},
+        Accepted{{"leds", "P1.18=on", "P1.16=off"}, Command::Leds, 0x04},
+        Accepted{{"leds", "p1.17=1", "P1.22=0"}, Command::Leds, 0x02},
+        Accepted{
+            {"watch", "--count", "3", "--timeout", "2.5"}, Command::Watch, 0, false, "", 3, 2500},
+        Accepted{{"watch", "--timeout=0.001"}, Command::Watch, 0, false, "", 0, 1},
+        Accepted{{"--wait", "10", "list"}, Command::List, 0, false, "", 0, 0, 10000},
+        // --help and --version win over anything else on the line, even mistakes.
+        Accepted{{"leds", "999", "--help"}, Command::Help}, Accepted{{"-h"}, Command::Help},
+        Accepted{{"--bogus", "--version"}, Command::Version}));
+
+struct Refused {
+    std::vector<std::string> arguments;
+    std::string messagePart;
+};
+
+class RefusedArguments : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedArguments, GiveOneLineUsageError) {
+    const auto parsed = ctl::parseArguments(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<ctl::UsageError>(parsed));
+    const std::string& message = std::get<ctl::UsageError>(parsed).message;
+    EXPECT_NE(message.find(GetParam().messagePart), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedArguments,
+    ::testing::Values(
+        Refused{{}, "no command"}, Refused{{"--json"}, "no command"},
+        Refused{{"blink"}, "unknown command 'blink'"},
+        Refused{{"list", "--colour"}, "unknown option '--colour'"},
+        Refused{{"list", "extra"}, "unexpected argument 'extra'"},
+        Refused{{"--serial"}, "--serial needs"}, Refused{{"--serial=", "list"}, "--serial needs"},
+        Refused{{"--json=yes", "list"}, "--json takes no value"},
+        Refused{{"leds"}, "leds needs a value"}, Refused{{"leds", "256"}, "'256' is not a byte"},
+        Refused{{"leds", "-1"}, "'-1' is not a byte"},
+        Refused{{"leds", "0x"}, "'0x' is not a byte"},
+        Refused{{"leds", "0x100"}, "'0x100' is not a byte"},
+        Refused{{"leds", "12abc"}, "'12abc' is not a byte"},
+        Refused{{"leds", " 5"}, "is not a byte"}, Refused{{"leds", "1", "2"}, "not '2' as well"},
+        Refused{{"leds", "P1.24=on"}, "names no LED pin"},
+        Refused{{"leds", "P1.15=on"}, "names no LED pin"},
+        Refused{{"leds", "P1.x=on"}, "names no LED pin"}, Refused{{"leds", "P1.18"}, "=on or =off"},
+        Refused{{"leds", "P1.18=maybe"}, "=on or =off"},
+        Refused{{"leds", "P1.18=on", "P1.18=off"}, "P1.18 is set more than once"},
+        Refused{{"leds", "P1.18=on", "5"}, "names no LED pin"},
+        Refused{{"watch", "--count", "0"}, "--count '0'"},
+        Refused{{"watch", "--count", "-2"}, "--count '-2'"},
+        Refused{{"watch", "--count"}, "--count needs"},
+        Refused{{"watch", "--timeout", "0"}, "--timeout '0'"},
+        Refused{{"watch", "--timeout", "1.2345"}, "--timeout '1.2345'"},
+        Refused{{"watch", "--timeout", "1e3"}, "--timeout '1e3'"},
+        Refused{{"watch", "--timeout", "86401"}, "--timeout '86401'"},
+        Refused{{"list", "--wait", "soon"}, "--wait 'soon'"},
+        Refused{{"list", "--count", "2"}, "--count applies to watch only"},
+        Refused{{"leds", "1", "--timeout", "2"}, "--timeout applies to watch only"}));
+
+TEST(PinsOn, NamesTheLitPinsInBitOrder) {
+    EXPECT_EQ(ctl::pinsOn(0x00), "none");
+    EXPECT_EQ(ctl::pinsOn(0x05), "P1.16 P1.18");
+    EXPECT_EQ(ctl::pinsOn(0x80), "P1.23");
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ctl {
+
+// One attached board as list shows it. Texts are UTF-8 as device_text makes them.
+struct BoardRow {
+    std::string path;
+    std::string serial;
+    std::uint16_t version = 0;  // bcdDevice
+};
+
+struct BoardStrings {
+    std::string manufacturer;
+    std::string product;
+    std::string serial;
+    std::string interfaceName;  // string descriptor 86
+};
+
+enum class WatchEvent { Watching, Pressed, Released, Unplugged, Plugged };
+
+// bcdDevice as "major.minor", 0x0100 -> "1.00".
+std::string versionText(std::uint16_t bcd);
+
+// Every function returns whole lines, each ending in '\n'. Plain text shows device strings
+// with control characters masked; JSON escapes them.
+std::string formatList(const std::vector<BoardRow>& boards, bool json);
+std::string formatLeds(const BoardRow& board, std::uint8_t leds, bool json);
+std::string formatStrings(const BoardRow& board, const BoardStrings& strings, bool json);
+std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEvent event,
+                             const BoardRow& board, bool json);
+
+}  // namespace ctl

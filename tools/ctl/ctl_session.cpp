@@ -1,0 +1,305 @@
+#include "tools/ctl/ctl_session.h"
+
+#include <sstream>
+
+#include "tools/ctl/device_text.h"
+#include "tools/ctl/exit_status.h"
+
+namespace ctl {
+namespace {
+
+constexpr std::uint16_t kBoardVendorId = 0x04CC;
+constexpr std::uint16_t kBoardProductId = 0x1235;
+constexpr std::uint8_t kInterfaceStringIndex = 86;
+constexpr auto kStartUpLimit = std::chrono::seconds(10);
+constexpr auto kLoopSlice = std::chrono::milliseconds(50);
+
+bool isBoard(const hid::TJvHidDevice& device) {
+    return device.VendorID() == kBoardVendorId && device.ProductID() == kBoardProductId;
+}
+
+}  // namespace
+
+CtlSession::CtlSession(hid::HidBackend& backend, hid::PlainMainLoop& loop, SessionIo io)
+    : backend_(backend), loop_(loop), io_(std::move(io)) {}
+
+CtlSession::~CtlSession() = default;
+
+int CtlSession::fail(int status, const std::string& message) {
+    io_.err << "dorlit-ctl: " << message << std::endl;
+    return status;
+}
+
+int CtlSession::noBoard(const CtlOptions& options) {
+    if (options.serial) {
+        return fail(kNoBoard, "no Dorlit board (04CC:1235) with serial number '" +
+                                  terminalSafe(*options.serial) + "' is attached");
+    }
+    return fail(kNoBoard, "no Dorlit board (04CC:1235) is attached");
+}
+
+bool CtlSession::startController() {
+    if (controller_) {
+        return true;
+    }
+    if (!backend_.servicesPresent()) {
+        return false;
+    }
+    controller_ = std::make_unique<hid::TJvHidDeviceController>(backend_, loop_);
+    controller_->OnDeviceChange = [this] {
+        ++deviceChanges_;
+        if (onDeviceChange_) {
+            onDeviceChange_();
+        }
+    };
+    // The start-up rescan raises OnDeviceChange once the loop runs.
+    loop_.runUntil([this] { return deviceChanges_ > 0; }, kStartUpLimit);
+    return true;
+}
+
+std::vector<CtlSession::Found> CtlSession::findBoards(const CtlOptions& options) {
+    std::vector<Found> found;
+    controller_->OnEnumerate = [&](hid::TJvHidDevice* device, int index) {
+        if (isBoard(*device)) {
+            // Read while the device is visited; the object keeps a serial number it got.
+            BoardRow row{device->DevicePath(), wideToOutput(device->ReadSerialString()),
+                         device->Attributes().VersionNumber};
+            if (!options.serial || row.serial == *options.serial) {
+                found.push_back({index, std::move(row)});
+            }
+        }
+        return true;
+    };
+    controller_->EnumerateDevices();
+    controller_->OnEnumerate = nullptr;
+    return found;
+}
+
+std::vector<CtlSession::Found> CtlSession::waitForBoards(const CtlOptions& options) {
+    const auto deadline = std::chrono::steady_clock::now() + options.wait;
+    for (;;) {
+        auto found = findBoards(options);
+        if (!found.empty() || io_.stop || std::chrono::steady_clock::now() >= deadline) {
+            return found;
+        }
+        const int seen = deviceChanges_;
+        while (deviceChanges_ == seen && !io_.stop && std::chrono::steady_clock::now() < deadline) {
+            loop_.runOnce(kLoopSlice);
+        }
+    }
+}
+
+hid::TJvHidDevice* CtlSession::claimBoard(const CtlOptions& options, BoardRow& row, int& status) {
+    if (!startController()) {
+        status = fail(kIoError, "the system's HID services are not available");
+        return nullptr;
+    }
+    const auto found = waitForBoards(options);
+    if (found.empty()) {
+        status = noBoard(options);
+        return nullptr;
+    }
+    hid::TJvHidDevice* device = nullptr;
+    if (!controller_->ClaimDeviceAt(found.front().index, device)) {
+        status =
+            fail(kIoError, "cannot claim the board at " + terminalSafe(found.front().row.path));
+        return nullptr;
+    }
+    row = found.front().row;
+    return device;
+}
+
+void CtlSession::release(hid::TJvHidDevice*& device) {
+    if (device != nullptr) {
+        controller_->ReleaseDevice(device);
+        device = nullptr;
+    }
+}
+
+int CtlSession::run(const CtlOptions& options) {
+    switch (options.command) {
+        case Command::Help:
+            io_.out << usageText() << std::flush;
+            return kSuccess;
+        case Command::Version:
+            io_.out << "dorlit-ctl " << ZEPHAN_CTL_VERSION << std::endl;
+            return kSuccess;
+        case Command::List:
+            return list(options);
+        case Command::Leds:
+            return leds(options);
+        case Command::Strings:
+            return strings(options);
+        case Command::Watch:
+            return watch(options);
+        case Command::Script:
+            return fail(kUsageError, "script runs from the command line only");
+    }
+    return kUsageError;
+}
+
+int CtlSession::list(const CtlOptions& options) {
+    if (!startController()) {
+        return fail(kIoError, "the system's HID services are not available");
+    }
+    const auto found = waitForBoards(options);
+    std::vector<BoardRow> rows;
+    for (const Found& board : found) {
+        rows.push_back(board.row);
+    }
+    if (rows.empty()) {
+        if (options.json) {
+            io_.out << formatList(rows, true) << std::flush;
+        }
+        return noBoard(options);
+    }
+    io_.out << formatList(rows, options.json) << std::flush;
+    return kSuccess;
+}
+
+int CtlSession::leds(const CtlOptions& options) {
+    int status = kSuccess;
+    BoardRow row;
+    hid::TJvHidDevice* board = claimBoard(options, row, status);
+    if (board == nullptr) {
+        return status;
+    }
+    // The board's output report: report ID 0x00, then the LED byte.
+    const std::uint8_t report[2] = {0x00, options.leds};
+    std::uint32_t written = 0;
+    const bool ok = board->WriteReport(report, sizeof report, written);
+    release(board);
+    if (!ok) {
+        return fail(kIoError, "cannot write the LED report to " + terminalSafe(row.path));
+    }
+    io_.out << formatLeds(row, options.leds, options.json) << std::flush;
+    return kSuccess;
+}
+
+int CtlSession::strings(const CtlOptions& options) {
+    int status = kSuccess;
+    BoardRow row;
+    hid::TJvHidDevice* board = claimBoard(options, row, status);
+    if (board == nullptr) {
+        return status;
+    }
+    BoardStrings strings;
+    strings.manufacturer = wideToOutput(board->ReadVendorString());
+    strings.product = wideToOutput(board->ReadProductString());
+    strings.serial = wideToOutput(board->ReadSerialString());
+    strings.interfaceName = narrowToOutput(board->ReadIndexedString(kInterfaceStringIndex));
+    release(board);
+    io_.out << formatStrings(row, strings, options.json) << std::flush;
+    return kSuccess;
+}
+
+int CtlSession::watch(const CtlOptions& options) {
+    if (!startController()) {
+        return fail(kIoError, "the system's HID services are not available");
+    }
+    // Reading starts with a claim only when a data handler is set by then.
+    std::optional<bool> lastPressed;  // unknown until the first report of each claim
+    unsigned changes = 0;
+    controller_->OnDeviceData = [&](hid::TJvHidDevice*, std::uint8_t, const std::uint8_t* data,
+                                    std::uint16_t size) {
+        if (size == 0) {
+            return;  // no INT1 byte: not from the board
+        }
+        const bool pressed = data[0] != 0;
+        if (lastPressed == pressed) {
+            return;
+        }
+        lastPressed = pressed;
+        ++changes;
+        io_.out << formatWatchEvent(io_.now(), pressed ? WatchEvent::Pressed : WatchEvent::Released,
+                                    {}, options.json)
+                << std::flush;
+    };
+
+    int status = kSuccess;
+    BoardRow row;
+    hid::TJvHidDevice* board = claimBoard(options, row, status);
+    if (board == nullptr) {
+        controller_->OnDeviceData = nullptr;
+        return status;
+    }
+    io_.out << formatWatchEvent(io_.now(), WatchEvent::Watching, row, options.json) << std::flush;
+
+    // Follow the board through unplug and replug: release it when it goes, claim it (or the
+    // board with the asked-for serial number) again when it comes back.
+    onDeviceChange_ = [&] {
+        if (board != nullptr && !board->Attached()) {
+            release(board);
+            lastPressed.reset();
+            io_.out << formatWatchEvent(io_.now(), WatchEvent::Unplugged, row, options.json)
+                    << std::flush;
+        }
+        if (board == nullptr) {
+            const auto found = findBoards(options);
+            if (!found.empty() && controller_->ClaimDeviceAt(found.front().index, board)) {
+                row = found.front().row;
+                io_.out << formatWatchEvent(io_.now(), WatchEvent::Plugged, row, options.json)
+                        << std::flush;
+            }
+        }
+    };
+
+    const auto deadline = options.timeout ? std::chrono::steady_clock::now() + *options.timeout
+                                          : std::chrono::steady_clock::time_point::max();
+    bool timedOut = false;
+    while (!io_.stop && !(options.count && changes >= *options.count)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            timedOut = true;
+            break;
+        }
+        loop_.runOnce(std::min<std::chrono::milliseconds>(
+            kLoopSlice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                            std::chrono::milliseconds(1)));
+    }
+    onDeviceChange_ = nullptr;
+    release(board);
+    controller_->OnDeviceData = nullptr;
+    return timedOut && options.count ? kWatchTimeout : kSuccess;
+}
+
+int CtlSession::runScript(const CtlOptions& base,
+                          const std::function<std::optional<std::string>()>& nextLine) {
+    int result = kSuccess;
+    while (!io_.stop) {
+        const auto line = nextLine();
+        if (!line) {
+            break;
+        }
+        std::istringstream split(*line);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+        if (words.empty() || words.front().front() == '#') {
+            continue;
+        }
+        int status = kSuccess;
+        const auto parsed = parseArguments(words);
+        if (const auto* error = std::get_if<UsageError>(&parsed)) {
+            status = fail(kUsageError, error->message);
+        } else {
+            CtlOptions options = std::get<CtlOptions>(parsed);
+            options.json = options.json || base.json;
+            if (!options.serial) {
+                options.serial = base.serial;
+            }
+            if (options.wait.count() == 0) {
+                options.wait = base.wait;
+            }
+            status = run(options);
+        }
+        io_.out << "# exit " << status << std::endl;
+        if (result == kSuccess) {
+            result = status;
+        }
+    }
+    return result;
+}
+
+}  // namespace ctl

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ctl {
+
+// Device strings as the window shows them: wide text goes through the one narrow-text rule
+// (Windows-1252, '?' for what it lacks), and the narrow text is written out as UTF-8.
+std::string wideToOutput(std::u16string_view wide);
+std::string narrowToOutput(std::string_view narrow);
+
+// Device strings are untrusted: on a terminal a control character could move the cursor or
+// retitle the window. Plain-text output shows each one (C0, DEL, C1) as '?'; JSON output
+// escapes them instead and so keeps the exact text.
+std::string terminalSafe(std::string_view utf8);
+
+}  // namespace ctl
