@@ -27,6 +27,7 @@ struct Accepted {
     Command command;
     int leds;
     bool json;
+    bool raw = false;
     std::string serial;  // empty: none
     unsigned count;      // 0: none
     long long timeoutMs;
@@ -44,6 +45,7 @@ TEST_P(AcceptedArguments, ParseTo) {
     EXPECT_EQ(options.command, expected.command);
     EXPECT_EQ(options.leds, expected.leds);
     EXPECT_EQ(options.json, expected.json);
+    EXPECT_EQ(options.raw, expected.raw);
     EXPECT_EQ(options.serial.value_or(""), expected.serial);
     EXPECT_EQ(options.count.value_or(0), expected.count);
     EXPECT_EQ(options.timeout.value_or(0ms).count(), expected.timeoutMs);
@@ -56,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"list"}, Command::List}, Accepted{{"--json", "list"}, Command::List, 0, true},
         Accepted{{"list", "--json", "--serial", "AB-1"}, Command::List, 0, true, "AB-1"},
         Accepted{{"--serial=AB-1", "strings"}, Command::Strings, 0, false, "AB-1"},
+        [] {
+            Accepted raw{{"strings", "--raw"}, Command::Strings};
+            raw.raw = true;
+            return raw;
+        }(),
         Accepted{{"leds", "0"}, Command::Leds, 0}, Accepted{{"leds", "255"}, Command::Leds, 255},
         Accepted{{"leds", "0x5a"}, Command::Leds, 0x5A},
         Accepted{{"leds", "0XFF"}, Command::Leds, 0xFF},

@@ -244,6 +244,18 @@ TEST_F(CtlSessionTest, MissingStringsAreEmpty) {
     EXPECT_NE(out.text().find("Interface:     \n"), std::string::npos) << out.text();
 }
 
+// Where the language list cannot be read the window's rule rejects the serial number; --raw
+// shows what the device answered all the same.
+TEST_F(CtlSessionTest, RawStringsSkipTheSerialNumberCheck) {
+    auto spec = boardAt("/dev/hidraw0", u"DORLIT-VM");
+    spec.languageIds.reset();
+    sim.plug(spec);
+    EXPECT_EQ(run({"--json", "strings"}), ctl::kSuccess);
+    EXPECT_NE(out.text().find(R"("serial":"",)"), std::string::npos) << out.text();
+    EXPECT_EQ(run({"--json", "strings", "--raw"}), ctl::kSuccess);
+    EXPECT_NE(out.text().find(R"("serial":"DORLIT-VM",)"), std::string::npos) << out.text();
+}
+
 TEST_F(CtlSessionTest, WatchPrintsOneLinePerInt1ChangeUntilCount) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     board = std::thread([&] {

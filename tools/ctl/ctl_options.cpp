@@ -104,6 +104,11 @@ std::variant<CtlOptions, UsageError> parseArguments(const std::vector<std::strin
                 return UsageError{"--json takes no value"};
             }
             options.json = true;
+        } else if (argument == "--raw") {
+            if (attached) {
+                return UsageError{"--raw takes no value"};
+            }
+            options.raw = true;
         } else if (argument == "--serial") {
             const auto text = value();
             if (!text || text->empty()) {
@@ -163,6 +168,9 @@ std::variant<CtlOptions, UsageError> parseArguments(const std::vector<std::strin
     } else if (!words.empty()) {
         return UsageError{"unexpected argument '" + words.front() + "'"};
     }
+    if (options.raw && options.command != Command::Strings) {
+        return UsageError{"--raw applies to strings only"};
+    }
     if (options.command != Command::Watch && (options.count || options.timeout)) {
         return UsageError{std::string(options.count ? "--count" : "--timeout") +
                           " applies to watch only"};
@@ -182,6 +190,9 @@ const char* usageText() {
            "  watch              one line with a time stamp per INT1 change (and per unplug\n"
            "                     or plug) until Ctrl+C, SIGTERM, --count or --timeout\n"
            "  strings            manufacturer, product, serial number and interface (86)\n"
+           "                     as the window shows them; with --raw as the device answers,\n"
+           "                     without the check of the serial number against the\n"
+           "                     language list (for systems that cannot read that list)\n"
            "\n"
            "Options:\n"
            "  --serial S         use the board with serial number S (default: the first)\n"

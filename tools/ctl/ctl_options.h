@@ -16,6 +16,7 @@ struct CtlOptions {
     std::uint8_t leds = 0;              // leds
     std::optional<std::string> serial;  // --serial: only the board with this serial number
     bool json = false;                  // --json
+    bool raw = false;                   // strings --raw: the device's answers, no serial check
     std::optional<unsigned> count;      // watch --count: end after this many INT1 changes
     std::optional<std::chrono::milliseconds> timeout;  // watch --timeout
     std::chrono::milliseconds wait{0};  // --wait: how long to wait for a board to appear

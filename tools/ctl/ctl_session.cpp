@@ -1,5 +1,7 @@
 #include "tools/ctl/ctl_session.h"
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 
 #include "tools/ctl/device_text.h"
@@ -184,13 +186,37 @@ int CtlSession::strings(const CtlOptions& options) {
         return status;
     }
     BoardStrings strings;
-    strings.manufacturer = wideToOutput(board->ReadVendorString());
-    strings.product = wideToOutput(board->ReadProductString());
-    strings.serial = wideToOutput(board->ReadSerialString());
-    strings.interfaceName = narrowToOutput(board->ReadIndexedString(kInterfaceStringIndex));
+    if (options.raw) {
+        strings = rawStrings(*board);
+    } else {
+        strings.manufacturer = wideToOutput(board->ReadVendorString());
+        strings.product = wideToOutput(board->ReadProductString());
+        strings.serial = wideToOutput(board->ReadSerialString());
+        strings.interfaceName = narrowToOutput(board->ReadIndexedString(kInterfaceStringIndex));
+    }
     release(board);
     io_.out << formatStrings(row, strings, options.json) << std::flush;
     return kSuccess;
+}
+
+BoardStrings CtlSession::rawStrings(const hid::TJvHidDevice& board) {
+    // A channel of its own, opened as the device object opens its query channel.
+    const hid::ListedDevice listed{board.InstanceId(), board.DevicePath()};
+    auto channel = backend_.open(listed, hid::OpenMode::ReadWrite);
+    if (!channel) {
+        channel = backend_.open(listed, hid::OpenMode::QueryOnly);
+    }
+    const auto read = [&](hid::StringRequest request) -> std::string {
+        std::array<char16_t, hid::kStringBufferChars> buffer{};
+        if (!channel || !channel->readString(request, buffer)) {
+            return {};
+        }
+        const auto end = std::find(buffer.begin(), buffer.end(), u'\0');
+        return wideToOutput(std::u16string_view(buffer.data(), end - buffer.begin()));
+    };
+    return {read({hid::StringKind::Manufacturer, 0}), read({hid::StringKind::Product, 0}),
+            read({hid::StringKind::SerialNumber, 0}),
+            read({hid::StringKind::Indexed, kInterfaceStringIndex})};
 }
 
 int CtlSession::watch(const CtlOptions& options) {

@@ -61,6 +61,7 @@ private:
     int list(const CtlOptions& options);
     int leds(const CtlOptions& options);
     int strings(const CtlOptions& options);
+    BoardStrings rawStrings(const hid::TJvHidDevice& board);
     int watch(const CtlOptions& options);
 
     hid::HidBackend& backend_;
