@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace hid::hidraw::testing {
 namespace {
@@ -83,6 +84,13 @@ void reexecUnderUmockdev(int argc, char** argv) {
     if (preload != nullptr && std::strstr(preload, "libumockdev-preload") != nullptr) {
         return;
     }
+    // The wrapper's preload library comes before a sanitizer runtime, which AddressSanitizer
+    // refuses by default; the order is harmless here.
+    std::string asanOptions = "verify_asan_link_order=0";
+    if (const char* options = std::getenv("ASAN_OPTIONS")) {
+        asanOptions = std::string(options) + ":" + asanOptions;
+    }
+    ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
     std::vector<char*> args;
     args.push_back(const_cast<char*>("umockdev-wrapper"));
     for (int i = 0; i < argc; ++i) {
