@@ -17,6 +17,7 @@
 #   ZEPHAN_VM_TIMEOUT  seconds before the VM is stopped (default 280)
 #   ZEPHAN_VM_MEMORY   guest memory in MiB (default 1536)    ZEPHAN_VM_CPUS (default 2)
 #   ZEPHAN_VM_CONSOLE  1: print the guest's console (kernel messages) at the end
+#   ZEPHAN_VM_APPEND   more kernel command-line words (clearcpuid=smap for Wine under TCG)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -eq 0 ]; then sed -n '2,/^set /p' "$0" | sed -n 's/^# \{0,1\}//p'; exit 2; fi
@@ -78,7 +79,7 @@ timeout -k 5 "${ZEPHAN_VM_TIMEOUT:-280}" qemu-system-x86_64 \
     -nodefaults -no-user-config -display none -no-reboot \
     -serial "file:$exchange/vm-console.log" \
     -kernel "$boot/kernel" -initrd "$boot/initramfs.gz" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off tsc=reliable no_timer_check" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off tsc=reliable no_timer_check${ZEPHAN_VM_APPEND:+ $ZEPHAN_VM_APPEND}" \
     -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
     "${shares[@]}" < /dev/null 2> "$exchange/vm-qemu.log"
 qemu_rc=$?

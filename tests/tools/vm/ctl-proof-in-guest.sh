@@ -1,0 +1,121 @@
+#!/bin/bash
+# ctl-proof-in-guest.sh CTL CTL_EXE BOARD PREFIX RESULTS  (inside the VM, as root)
+# The virtual board on a USB gadget; dorlit-ctl in script mode, one program start per stack,
+# Linux first, then Windows under Wine: list, an LED byte the board receives, the strings,
+# INT1 changes in watch, and the board followed through unplug and replug.
+set -u
+ctl=$1; ctl_exe=$2; board=$3; prefix=$4; results=$5
+scratch=$(mktemp -d)
+failures=0
+pids=()
+
+cleanup() {
+    for fd in 7 8; do [ -e /proc/self/fd/$fd ] && eval "exec $fd>&-"; done
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+    wait 2> /dev/null
+}
+trap cleanup EXIT
+
+check() {  # check WHAT CONDITION...
+    local what=$1; shift
+    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+seen() {  # seen FILE TEXT SECONDS: waits until FILE has TEXT
+    for _ in $(seq $(($3 * 5))); do
+        grep -q -- "$2" "$1" 2> /dev/null && return 0
+        sleep 0.2
+    done
+    return 1
+}
+exits() { grep -c '^# exit' "$1" 2> /dev/null; }
+done_with() {  # done_with LOG N SECONDS: waits for the Nth command of the script to end
+    for _ in $(seq $(($3 * 5))); do
+        [ "$(exits "$1")" -ge "$2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+nth_exit_ok() { [ "$(grep '^# exit' "$1" | sed -n "$2p" | tr -d '\r')" = "# exit 0" ]; }
+board_do() { echo "$1" >&7; }
+
+# udevd, so that libudev monitors (the Linux backend's and Wine's winebus) see plug events.
+export SYSTEMD_IGNORE_CHROOT=1
+/lib/systemd/systemd-udevd --daemon --resolve-names=never 2> /run/udevd.log ||
+    { echo "cannot start systemd-udevd"; cat /run/udevd.log; exit 1; }
+
+mkfifo "$scratch/board.in"
+"$board" --transport gadget --serial DORLIT-VM --lines < "$scratch/board.in" \
+    > "$results/board.log" 2>&1 &
+pids+=($!)
+exec 7> "$scratch/board.in"
+seen "$results/board.log" "plugged" 20 || { echo "the virtual board did not start"; cat "$results/board.log"; exit 1; }
+udevadm settle --timeout=30
+
+# prove NAME STRINGS_COMMAND LED_BYTE PROGRAM...: one script-mode run of dorlit-ctl.
+prove() {
+    local name=$1 strings=$2 leds=$3; shift 3
+    local log=$results/$name.log t0
+    t0=$(date +%s)
+    mkfifo "$scratch/$name.in"
+    "$@" --json --wait 90 script < "$scratch/$name.in" > "$log" 2> "$results/$name.err" &
+    local pid=$!
+    pids+=($pid)
+    exec 8> "$scratch/$name.in"
+
+    echo list >&8
+    check "$name: list shows the board" done_with "$log" 1 120
+    check "$name: list ended with status 0" nth_exit_ok "$log" 1
+    echo "  $(grep '^\[' "$log" | head -n 1)"
+
+    echo "leds $leds" >&8
+    check "$name: leds $leds ended" done_with "$log" 2 60
+    check "$name: leds $leds ended with status 0" nth_exit_ok "$log" 2
+    check "$name: the board received LED byte $leds" seen "$results/board.log" "LEDs $leds" 10
+
+    echo "$strings" >&8
+    check "$name: $strings ended" done_with "$log" 3 60
+    check "$name: $strings gave serial number DORLIT-VM" grep -q '"serial":"DORLIT-VM"' "$log"
+    echo "  $(grep '"manufacturer"' "$log" | head -n 1)"
+
+    echo "watch --count 3 --timeout 150" >&8
+    check "$name: watch started" seen "$log" '"event":"watching"' 60
+    board_do press
+    check "$name: watch saw INT1 pressed" seen "$log" '"event":"pressed"' 30
+    board_do release
+    check "$name: watch saw INT1 released" seen "$log" '"event":"released"' 30
+    board_do unplug
+    check "$name: watch followed the unplug" seen "$log" '"event":"unplugged"' 60
+    board_do plug
+    check "$name: watch followed the replug" seen "$log" '"event":"plugged"' 60
+    board_do press
+    check "$name: watch ended after the third INT1 change" done_with "$log" 4 60
+    check "$name: watch ended with status 0" nth_exit_ok "$log" 4
+    board_do release
+
+    exec 8>&-
+    wait "$pid"
+    check "$name: the script ended with status 0" [ $? -eq 0 ]
+    echo "  $name: $(( $(date +%s) - t0 )) s for one program start"
+}
+
+prove linux "strings" 0x5A "$ctl"
+# Strings that Wine does not serve are checked here, on Linux, only.
+check "linux: the manufacturer and product strings" \
+    grep -q '"manufacturer":"Tolvane","product":"Dorlit Evaluation Board"' "$results/linux.log"
+
+# Wine: an overlay of the prefix made on the host, with the program copied into C:\ (a
+# program started from the 9p mount starts much slower).
+modprobe overlay 2> /dev/null
+mkdir -p /tmp/wine/upper /tmp/wine/work /tmp/wine/prefix
+mount -t overlay overlay -o "lowerdir=$prefix,upperdir=/tmp/wine/upper,workdir=/tmp/wine/work" \
+    /tmp/wine/prefix || { echo "cannot lay an overlay over $prefix"; exit 1; }
+cp "$ctl_exe" /tmp/wine/prefix/drive_c/dorlit-ctl.exe
+export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# Under Wine 8 the language list (string descriptor 0) cannot be read, so the window's rule
+# rejects every serial number: the serial request itself is checked with strings --raw.
+prove windows "strings --raw" 0xA5 /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
+/usr/lib/wine/wineserver -k 2> /dev/null
+
+echo "$failures failed steps"
+[ "$failures" -eq 0 ]
