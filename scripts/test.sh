@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds from scratch and runs every test: the debug build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and the ThreadSanitizer build of the
-# threaded tests.
+# Installs what the tests need, builds from scratch and runs every test:
+#  1. the Windows cross build (mingw-w64) and its tests under Wine;
+#  2. the AddressSanitizer + UndefinedBehaviorSanitizer build with every test, the VM tests on
+#     a real Linux kernel's HID stack included (skipped, with the reason, where qemu cannot run);
+#  3. the ThreadSanitizer build of the threaded tests (CTest label "threads");
+#  4. a short run of the report-descriptor fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build test
 
 jobs="$(nproc)"
-run_preset() {
-    local preset="$1"
-    echo "=== $preset ==="
-    rm -rf "build/$preset"
-    cmake --preset "$preset"
-    cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
-}
+started=$SECONDS
+stage() { echo "=== $1 ($((SECONDS - started)) s) ==="; }
 
-run_preset debug
-run_preset asan
-run_preset tsan
+stage "windows cross build, tests under Wine"
+rm -rf build/windows-cross
+ZEPHAN_JOBS="$jobs" scripts/test-windows.sh
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+rm -rf build/asan
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+stage "ThreadSanitizer: threaded tests"
+rm -rf build/tsan
+cmake --preset tsan
+threaded_targets=(hid_core_tests hidraw_unit_tests ctl_tests gui_tests board_tests)
+cmake --build --preset tsan -j "$jobs" --target "${threaded_targets[@]}"
+ctest --preset tsan -j "$jobs"
+
+stage "report-descriptor fuzzer"
+tests/linux/fuzz/run-fuzzer.sh build/fuzz 20
+
+stage "done"
 echo "All tests passed."
