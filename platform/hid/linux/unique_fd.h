@@ -24,6 +24,7 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    explicit operator bool() const { return valid(); }
     void reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);
