@@ -96,10 +96,10 @@ protected:
         QTest::mouseClick(form->LedBoxes[static_cast<std::size_t>(bit)], Qt::LeftButton);
     }
 
-    static hid::sim::DeviceSpec otherDevice(std::uint16_t vendor, std::uint16_t product) {
-        hid::sim::DeviceSpec spec;
-        spec.attributes = {vendor, product, 0x0100};
-        return spec;
+    static hid::sim::DeviceProfile otherDevice(std::uint16_t vendor, std::uint16_t product) {
+        hid::sim::DeviceProfile profile;
+        profile.attributes = {vendor, product, 0x0100};
+        return profile;
     }
 
     hid::sim::SimulatedBackend sim;

@@ -4,13 +4,13 @@
 
 namespace {
 
-using hid::sim::DeviceSpec;
+using hid::sim::DeviceProfile;
 
 class IdentityStrings : public BoardWindow {
 protected:
-    hid::sim::SimulatedBackend::DeviceId openWithBoard(DeviceSpec spec) {
+    hid::sim::SimulatedBackend::DeviceId openWithBoard(DeviceProfile profile) {
         open();
-        const auto board = sim.plug(std::move(spec));
+        const auto board = sim.plug(std::move(profile));
         EXPECT_TRUE(waitForBoard());
         return board;
     }
@@ -23,52 +23,52 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
     struct Case {
         const char* name;
         Pair pair;
-        std::function<void(DeviceSpec&)> device;
+        std::function<void(DeviceProfile&)> device;
         QString shown;
         int requestsFirst;   // string requests made by the first click
         int requestsSecond;  // and by a second one
     };
     const Case cases[] = {
-        {"vendor", Pair::Vendor, [](DeviceSpec&) {}, "Tolvane Semiconductors", 1, 0},
-        {"no manufacturer string", Pair::Vendor, [](DeviceSpec& d) { d.manufacturer.reset(); }, "",
-         1, 1},
-        {"empty manufacturer string", Pair::Vendor, [](DeviceSpec& d) { d.manufacturer = u""; }, "",
-         1, 1},
-        {"product", Pair::Product, [](DeviceSpec&) {}, "Dorlit Evaluation Board", 1, 0},
-        {"serial", Pair::Serial, [](DeviceSpec&) {}, "DORLIT-0001", 2, 0},
+        {"vendor", Pair::Vendor, [](DeviceProfile&) {}, "Tolvane Semiconductors", 1, 0},
+        {"no manufacturer string", Pair::Vendor, [](DeviceProfile& d) { d.manufacturer.reset(); },
+         "", 1, 1},
+        {"empty manufacturer string", Pair::Vendor, [](DeviceProfile& d) { d.manufacturer = u""; },
+         "", 1, 1},
+        {"product", Pair::Product, [](DeviceProfile&) {}, "Dorlit Evaluation Board", 1, 0},
+        {"serial", Pair::Serial, [](DeviceProfile&) {}, "DORLIT-0001", 2, 0},
         {"serial equal to the language list", Pair::Serial,
-         [](DeviceSpec& d) { d.serialNumber = std::u16string(1, char16_t{0x0409}); }, "", 2, 2},
+         [](DeviceProfile& d) { d.serialNumber = std::u16string(1, char16_t{0x0409}); }, "", 2, 2},
         {"serial starting with the language list", Pair::Serial,
-         [](DeviceSpec& d) {
+         [](DeviceProfile& d) {
              d.serialNumber =
                  u"\x0409"
                  u"0042";
          },
          "", 2, 2},
-        {"language list unreadable", Pair::Serial, [](DeviceSpec& d) { d.languageIds.reset(); }, "",
-         2, 2},
-        {"empty serial", Pair::Serial, [](DeviceSpec& d) { d.serialNumber = u""; }, "", 2, 2},
-        {"interface", Pair::Interface, [](DeviceSpec&) {}, "Dorlit HID Interface", 1, 1},
-        {"no descriptor 86", Pair::Interface, [](DeviceSpec& d) { d.indexedStrings.erase(86); }, "",
-         1, 1},
-        {"254 characters", Pair::Product, [&](DeviceSpec& d) { d.product = long254; },
+        {"language list unreadable", Pair::Serial, [](DeviceProfile& d) { d.languageIds.reset(); },
+         "", 2, 2},
+        {"empty serial", Pair::Serial, [](DeviceProfile& d) { d.serialNumber = u""; }, "", 2, 2},
+        {"interface", Pair::Interface, [](DeviceProfile&) {}, "Dorlit HID Interface", 1, 1},
+        {"no descriptor 86", Pair::Interface, [](DeviceProfile& d) { d.indexedStrings.erase(86); },
+         "", 1, 1},
+        {"254 characters", Pair::Product, [&](DeviceProfile& d) { d.product = long254; },
          QString::fromStdU16String(long254), 1, 0},
         {"outside Windows-1252", Pair::Vendor,
-         [](DeviceSpec& d) { d.manufacturer = u"Zephan \u4E2D \u20AC \xD800 \u00E9"; },
+         [](DeviceProfile& d) { d.manufacturer = u"Zephan \u4E2D \u20AC \xD800 \u00E9"; },
          "Zephan ? \u20AC ? \u00E9", 1, 0},
         {"outside Windows-1252, indexed", Pair::Interface,
-         [](DeviceSpec& d) { d.indexedStrings[86] = u"\u2603 HID"; }, "? HID", 1, 1},
-        {"ampersands", Pair::Product, [](DeviceSpec& d) { d.product = u"Dorlit && &Zephan"; },
+         [](DeviceProfile& d) { d.indexedStrings[86] = u"\u2603 HID"; }, "? HID", 1, 1},
+        {"ampersands", Pair::Product, [](DeviceProfile& d) { d.product = u"Dorlit && &Zephan"; },
          "Dorlit && &Zephan", 1, 0},
         {"markup", Pair::Interface,
-         [](DeviceSpec& d) { d.indexedStrings[86] = u"<b>HID</b> <a href=\"x\">x</a>"; },
+         [](DeviceProfile& d) { d.indexedStrings[86] = u"<b>HID</b> <a href=\"x\">x</a>"; },
          "<b>HID</b> <a href=\"x\">x</a>", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeviceSpec spec = hid::sim::dorlitBoard();
-        c.device(spec);
-        const auto board = openWithBoard(spec);
+        DeviceProfile profile = hid::sim::dorlitBoard();
+        c.device(profile);
+        const auto board = openWithBoard(profile);
         const std::pair<QPushButton*, gui::CaptionLabel*> pairs[] = {{form->Button1, form->Label1},
                                                                      {form->Button2, form->Label2},
                                                                      {form->Button3, form->Label3},
@@ -107,7 +107,7 @@ TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain
     ASSERT_TRUE(waitForNoBoard());
     EXPECT_EQ(shown(), fetched);
 
-    DeviceSpec renamed = hid::sim::dorlitBoard(u"SECOND");
+    DeviceProfile renamed = hid::sim::dorlitBoard(u"SECOND");
     renamed.manufacturer = u"Tolvane";
     const auto second = sim.plug(renamed);
     ASSERT_TRUE(waitForBoard());

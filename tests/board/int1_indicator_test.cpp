@@ -21,18 +21,18 @@ protected:
 };
 
 // A board whose input reports carry two data bytes, so that the second one can be seen ignored.
-hid::sim::DeviceSpec boardWithTwoDataBytes() {
-    hid::sim::DeviceSpec board = hid::sim::dorlitBoard();
+hid::sim::DeviceProfile boardWithTwoDataBytes() {
+    hid::sim::DeviceProfile board = hid::sim::dorlitBoard();
     board.caps.InputReportByteLength = 3;
     return board;
 }
 
 class Int1Indicator : public BoardWindow {
 protected:
-    void openWithBoard(hid::sim::DeviceSpec spec = boardWithTwoDataBytes()) {
+    void openWithBoard(hid::sim::DeviceProfile profile = boardWithTwoDataBytes()) {
         open();
         countDeliveries();
-        board = sim.plug(std::move(spec));
+        board = sim.plug(std::move(profile));
         ASSERT_TRUE(waitForBoard());
     }
 

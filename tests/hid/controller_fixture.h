@@ -39,12 +39,12 @@ protected:
         return entries;
     }
 
-    static hid::sim::DeviceSpec deviceAt(std::string path, std::uint16_t vid = 0x04CC,
-                                         std::uint16_t pid = 0x1235) {
-        auto spec = hid::sim::dorlitBoard();
-        spec.path = std::move(path);
-        spec.attributes.VendorID = vid;
-        spec.attributes.ProductID = pid;
-        return spec;
+    static hid::sim::DeviceProfile deviceAt(std::string path, std::uint16_t vid = 0x04CC,
+                                            std::uint16_t pid = 0x1235) {
+        auto profile = hid::sim::dorlitBoard();
+        profile.path = std::move(path);
+        profile.attributes.VendorID = vid;
+        profile.attributes.ProductID = pid;
+        return profile;
     }
 };

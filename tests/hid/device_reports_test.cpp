@@ -20,8 +20,8 @@ protected:
     TJvHidDevice* held = nullptr;
     std::vector<Bytes> delivered;  // report ID first, as read
 
-    void claimBoard(hid::sim::DeviceSpec spec = hid::sim::dorlitBoard()) {
-        board = sim.plug(std::move(spec));
+    void claimBoard(hid::sim::DeviceProfile profile = hid::sim::dorlitBoard()) {
+        board = sim.plug(std::move(profile));
         makeController();
         controller->OnDeviceData = [this](TJvHidDevice*, std::uint8_t id, const std::uint8_t* data,
                                           std::uint16_t size) {
@@ -81,9 +81,9 @@ TEST_F(ClaimedBoard, WriteFailsWhenRefusedUnwritableOrGone) {
 }
 
 TEST_F(ClaimedBoard, EachReportIsDeliveredOnceWithItsIdAndDataOnTheMainThread) {
-    auto spec = hid::sim::dorlitBoard();
-    spec.caps.InputReportByteLength = 3;
-    claimBoard(spec);
+    auto profile = hid::sim::dorlitBoard();
+    profile.caps.InputReportByteLength = 3;
+    claimBoard(profile);
     const std::thread::id mainThread = std::this_thread::get_id();
     std::vector<std::uint16_t> sizes;
     bool allOnMain = true;

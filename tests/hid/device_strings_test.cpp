@@ -18,7 +18,7 @@ std::u16string repeat(char16_t c, std::size_t n) {
 // clicks in a row with the requests each click costs.
 struct StringCase {
     const char* name;
-    std::function<void(hid::sim::DeviceSpec&)> setUp;
+    std::function<void(hid::sim::DeviceProfile&)> setUp;
     std::function<std::string(TJvHidDevice&)> read;
     std::string first;
     int firstRequests;
@@ -89,9 +89,9 @@ class DeviceStrings : public ControllerFixture, public ::testing::WithParamInter
 
 TEST_P(DeviceStrings, ReadTwice) {
     const StringCase& c = GetParam();
-    auto spec = hid::sim::dorlitBoard();
-    c.setUp(spec);
-    const auto board = sim.plug(spec);
+    auto profile = hid::sim::dorlitBoard();
+    c.setUp(profile);
+    const auto board = sim.plug(profile);
     makeController();
     settle();
     TJvHidDevice* device = nullptr;
@@ -155,9 +155,9 @@ TEST_F(DeviceStringAccess, UnplugKeepsStoredTextsAndAFreshObjectAsksAgain) {
 }
 
 TEST_F(DeviceStringAccess, QueryOnlyDevicesStillAnswerStringRequests) {
-    auto spec = hid::sim::dorlitBoard();
-    spec.opensReadWrite = false;
-    sim.plug(spec);
+    auto profile = hid::sim::dorlitBoard();
+    profile.opensReadWrite = false;
+    sim.plug(profile);
     makeController();
     settle();
     TJvHidDevice* device = nullptr;

@@ -92,10 +92,10 @@ protected:
         return session.run(std::get<ctl::CtlOptions>(parsed));
     }
 
-    static hid::sim::DeviceSpec boardAt(std::string path, std::u16string serial) {
-        auto spec = hid::sim::dorlitBoard(std::move(serial));
-        spec.path = std::move(path);
-        return spec;
+    static hid::sim::DeviceProfile boardAt(std::string path, std::u16string serial) {
+        auto profile = hid::sim::dorlitBoard(std::move(serial));
+        profile.path = std::move(path);
+        return profile;
     }
 
     // One error line on stderr containing `part`, nothing else.
@@ -220,11 +220,11 @@ TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
 }
 
 TEST_F(CtlSessionTest, StringsFollowTheNarrowRuleAndStayPlainText) {
-    auto spec = boardAt("/dev/hidraw0", u"S\u20ac-1");
-    spec.manufacturer = u"Tolvane \"GmbH\"\u001b[2J";
-    spec.product = u"Dorlit \u4e2d";
-    spec.indexedStrings[86] = u"HID\nInterface";
-    sim.plug(spec);
+    auto profile = boardAt("/dev/hidraw0", u"S\u20ac-1");
+    profile.manufacturer = u"Tolvane \"GmbH\"\u001b[2J";
+    profile.product = u"Dorlit \u4e2d";
+    profile.indexedStrings[86] = u"HID\nInterface";
+    sim.plug(profile);
 
     EXPECT_EQ(run({"--json", "strings"}), ctl::kSuccess);
     EXPECT_EQ(out.text(), R"({"path":"/dev/hidraw0","manufacturer":"Tolvane \"GmbH\"\u001b[2J",)"
@@ -235,10 +235,10 @@ TEST_F(CtlSessionTest, StringsFollowTheNarrowRuleAndStayPlainText) {
 }
 
 TEST_F(CtlSessionTest, MissingStringsAreEmpty) {
-    auto spec = boardAt("/dev/hidraw0", u"A-1");
-    spec.manufacturer.reset();
-    spec.indexedStrings.clear();
-    sim.plug(spec);
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    profile.manufacturer.reset();
+    profile.indexedStrings.clear();
+    sim.plug(profile);
     EXPECT_EQ(run({"strings"}), ctl::kSuccess);
     EXPECT_NE(out.text().find("Manufacturer:  \n"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find("Interface:     \n"), std::string::npos) << out.text();
@@ -247,9 +247,9 @@ TEST_F(CtlSessionTest, MissingStringsAreEmpty) {
 // Where the language list cannot be read the window's rule rejects the serial number; --raw
 // shows what the device answered all the same.
 TEST_F(CtlSessionTest, RawStringsSkipTheSerialNumberCheck) {
-    auto spec = boardAt("/dev/hidraw0", u"DORLIT-VM");
-    spec.languageIds.reset();
-    sim.plug(spec);
+    auto profile = boardAt("/dev/hidraw0", u"DORLIT-VM");
+    profile.languageIds.reset();
+    sim.plug(profile);
     EXPECT_EQ(run({"--json", "strings"}), ctl::kSuccess);
     EXPECT_NE(out.text().find(R"("serial":"",)"), std::string::npos) << out.text();
     EXPECT_EQ(run({"--json", "strings", "--raw"}), ctl::kSuccess);

@@ -28,8 +28,8 @@ bool save(TfrmMain& form, const QDir& folder, const char* name) {
     return true;
 }
 
-hid::sim::DeviceSpec boardWithTellingStrings() {
-    hid::sim::DeviceSpec board = hid::sim::dorlitBoard(u"DORLIT-0001");
+hid::sim::DeviceProfile boardWithTellingStrings() {
+    hid::sim::DeviceProfile board = hid::sim::dorlitBoard(u"DORLIT-0001");
     board.manufacturer = u"Tolvane Semiconductors & Microsystems, a very long manufacturer name";
     board.product = u"Dorlit && Zephan <b>Board</b>";
     board.indexedStrings[86] = u"HID &Interface";

@@ -15,7 +15,7 @@ class SimChannel;
 
 struct SimulatedBackend::State {
     struct Device {
-        DeviceSpec spec;
+        DeviceProfile profile;
         std::string instanceId;
         bool present = true;
         bool writeFails = false;
@@ -92,10 +92,10 @@ public:
     bool readAttributes(DeviceAttributes& out) override {
         std::lock_guard lock(state_->mutex);
         const auto* device = state_->find(device_);
-        if (!device->present || !device->spec.attributesReadable) {
+        if (!device->present || !device->profile.attributesReadable) {
             return false;
         }
-        out = device->spec.attributes;
+        out = device->profile.attributes;
         return true;
     }
 
@@ -105,7 +105,7 @@ public:
         if (!device->present) {
             return false;
         }
-        out = device->spec.caps;
+        out = device->profile.caps;
         return true;
     }
 
@@ -172,24 +172,24 @@ public:
         if (!device->present || device->unresponsive) {
             return false;
         }
-        const DeviceSpec& spec = device->spec;
+        const DeviceProfile& profile = device->profile;
         const std::optional<std::u16string>* text = nullptr;
         std::optional<std::u16string> indexed;
         switch (request.kind) {
             case StringKind::Manufacturer:
-                text = &spec.manufacturer;
+                text = &profile.manufacturer;
                 break;
             case StringKind::Product:
-                text = &spec.product;
+                text = &profile.product;
                 break;
             case StringKind::SerialNumber:
-                text = &spec.serialNumber;
+                text = &profile.serialNumber;
                 break;
             case StringKind::Indexed:
                 if (request.index == 0) {
-                    text = &spec.languageIds;
-                } else if (const auto found = spec.indexedStrings.find(request.index);
-                           found != spec.indexedStrings.end()) {
+                    text = &profile.languageIds;
+                } else if (const auto found = profile.indexedStrings.find(request.index);
+                           found != profile.indexedStrings.end()) {
                     indexed = found->second;
                     text = &indexed;
                 } else {
@@ -232,30 +232,30 @@ private:
 
 }  // namespace
 
-DeviceSpec dorlitBoard(std::u16string serial) {
-    DeviceSpec spec;
-    spec.manufacturer = u"Tolvane Semiconductors";
-    spec.product = u"Dorlit Evaluation Board";
-    spec.serialNumber = std::move(serial);
-    spec.indexedStrings[86] = u"Dorlit HID Interface";
-    return spec;
+DeviceProfile dorlitBoard(std::u16string serial) {
+    DeviceProfile profile;
+    profile.manufacturer = u"Tolvane Semiconductors";
+    profile.product = u"Dorlit Evaluation Board";
+    profile.serialNumber = std::move(serial);
+    profile.indexedStrings[86] = u"Dorlit HID Interface";
+    return profile;
 }
 
 SimulatedBackend::SimulatedBackend() : state_(std::make_shared<State>()) {}
 
 SimulatedBackend::~SimulatedBackend() = default;
 
-SimulatedBackend::DeviceId SimulatedBackend::plug(DeviceSpec spec) {
+SimulatedBackend::DeviceId SimulatedBackend::plug(DeviceProfile profile) {
     DeviceId id;
     {
         std::lock_guard lock(state_->mutex);
         id = ++state_->plugCount;
-        if (spec.path.empty()) {
-            spec.path = "/sim/hid" + std::to_string(id);
+        if (profile.path.empty()) {
+            profile.path = "/sim/hid" + std::to_string(id);
         }
         State::Device device;
         device.instanceId = "sim-instance-" + std::to_string(id);
-        device.spec = std::move(spec);
+        device.profile = std::move(profile);
         state_->devices.emplace(id, std::move(device));
     }
     state_->broadcastAll();
@@ -348,7 +348,7 @@ std::vector<ListedDevice> SimulatedBackend::listDevices() {
     }
     for (const auto& [id, device] : state_->devices) {
         if (device.present) {
-            listed.push_back({device.instanceId, device.spec.path});
+            listed.push_back({device.instanceId, device.profile.path});
         }
     }
     return listed;
@@ -360,8 +360,8 @@ std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, O
         std::lock_guard lock(state_->mutex);
         for (const auto& [key, device] : state_->devices) {
             if (device.instanceId == listed.instanceId && device.present) {
-                const bool allowed = mode == OpenMode::ReadWrite ? device.spec.opensReadWrite
-                                                                 : device.spec.opensQueryOnly;
+                const bool allowed = mode == OpenMode::ReadWrite ? device.profile.opensReadWrite
+                                                                 : device.profile.opensQueryOnly;
                 id = allowed ? key : 0;
             }
         }

@@ -16,7 +16,7 @@ namespace hid::sim {
 
 // What a simulated device is and how it misbehaves. Strings are raw UTF-16 code units, so a
 // test can give any content (no NUL, lone surrogates, a copy of the language list).
-struct DeviceSpec {
+struct DeviceProfile {
     DeviceAttributes attributes{0x04CC, 0x1235, 0x0100};
     DeviceCaps caps{2, 2, 0};
     std::string path;  // made up from the plug number when empty
@@ -33,7 +33,7 @@ struct DeviceSpec {
 };
 
 // A Dorlit board: 04CC:1235, one input and one output data byte, the usual strings.
-DeviceSpec dorlitBoard(std::u16string serial = u"DORLIT-0001");
+DeviceProfile dorlitBoard(std::u16string serial = u"DORLIT-0001");
 
 // A simulated operating system's HID services. Tests plug and unplug devices, send input
 // reports from any thread and look at what was written. Every member is thread-safe.
@@ -45,7 +45,7 @@ public:
     ~SimulatedBackend() override;
 
     // Makes the device present and sends one device-change broadcast.
-    DeviceId plug(DeviceSpec spec);
+    DeviceId plug(DeviceProfile profile);
     // Makes the device absent (its channels fail from now on) and sends one broadcast.
     void unplug(DeviceId id);
     // A device-change broadcast without any change.
