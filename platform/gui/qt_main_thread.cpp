@@ -1,6 +1,5 @@
 #include "platform/gui/qt_main_thread.h"
 
-#include <QMetaObject>
 #include <QSocketNotifier>
 
 namespace gui {
@@ -20,7 +19,7 @@ private:
 }  // namespace
 
 void QtMainThread::post(std::function<void()> call) {
-    QMetaObject::invokeMethod(&context_, std::move(call), Qt::QueuedConnection);
+    calls_.push(std::move(call));
 }
 
 std::unique_ptr<hid::Subscription> QtMainThread::watchReadable(int fd,

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-
+#include "platform/gui/queued_calls.h"
 #include "platform/hid/main_thread.h"
 
 namespace gui {
@@ -20,8 +19,8 @@ public:
                                                      std::function<void()> onReadable) override;
 
 private:
-    // Receives the queued calls; its destruction drops the ones not yet run.
-    QObject context_;
+    // Its destruction drops the calls not yet run.
+    QueuedCalls calls_;
 };
 
 }  // namespace gui
