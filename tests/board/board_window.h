@@ -19,6 +19,9 @@
 using Report = std::vector<std::uint8_t>;
 using Reports = std::vector<Report>;
 
+// The report every claim writes: all eight LEDs off.
+inline const Report kAllOff{0x00, 0x00};
+
 // The real main window on a simulated HID system, driven through Qt's offscreen platform.
 class BoardWindow : public ::testing::Test {
 protected:

@@ -4,8 +4,6 @@
 
 namespace {
 
-const Report kAllOff{0x00, 0x00};
-
 // The colour the status line shows, read from the screen, away from its text.
 QColor shownStatusColour(const TfrmMain& form) {
     const QImage shown = form.lblHIDstatus->grab().toImage();

@@ -2,8 +2,6 @@
 
 namespace {
 
-const Report kAllOff{0x00, 0x00};
-
 TEST_F(BoardWindow, EveryToggleWritesTheWholeLedByte) {
     struct Case {
         const char* name;
