@@ -211,7 +211,9 @@ void TJvHidDeviceController::ReleaseDevice(TJvHidDevice* HidDev) {
         }
     }
     if (thrown) {
-        std::rethrow_exception(thrown);
+        // The release itself has succeeded, so its caller must not see it fail and keep a
+        // pointer to the destroyed object; the handler's error reaches the main loop instead.
+        mainThread_.post([thrown] { std::rethrow_exception(thrown); });
     }
 }
 

@@ -62,7 +62,9 @@ public:
 
     // Ends the claim on `HidDev` and destroys the object: stops its reading (running any
     // delivery that waits for the main thread), closes its channels, writes nothing. A still
-    // attached device gets a fresh unclaimed object in the same place of the list.
+    // attached device gets a fresh unclaimed object in the same place of the list. Never
+    // throws: what a handler run meanwhile throws is rethrown from a call queued on the main
+    // thread.
     void ReleaseDevice(TJvHidDevice* HidDev);
 
     // The list, for tools and tests.

@@ -216,6 +216,20 @@ TEST_F(ClaimedBoard, AHandlerThatThrowsLeavesReadingIntact) {
     EXPECT_EQ(delivered.back(), Bytes{0x01});
 }
 
+TEST_F(ClaimedBoard, AHandlerThatThrowsDuringTheReleaseFailsLaterNotTheRelease) {
+    claimBoard();
+    controller->OnDeviceData = [](TJvHidDevice*, std::uint8_t, const std::uint8_t*, std::uint16_t) {
+        throw std::runtime_error("handler failed");
+    };
+    sim.sendInputReport(board, {0x00, 0x01});
+    while (loop.pendingCount() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_NO_THROW(controller->ReleaseDevice(held));
+    EXPECT_EQ(controller->DeviceAt(0)->IsClaimed(), false);
+    EXPECT_THROW(settle(), std::runtime_error);
+}
+
 TEST_F(ClaimedBoard, AHandlerMayReleaseItsOwnDevice) {
     claimBoard();
     controller->OnDeviceData = [&](TJvHidDevice* device, std::uint8_t, const std::uint8_t* data,
