@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/gui/form_events.h"
+#include "board/dorlit_board.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_device.h"
 #include "platform/hid/hid_device_controller.h"
@@ -15,18 +15,19 @@
 class QCheckBox;
 
 // The LED state byte of the form unit, one per program: bit k is the wanted state of the LED
-// on port pin P1.(16 + k).
+// on port pin k of the board (board::pinName).
 extern std::uint8_t LedMask;
 
 // The main window. Its controls come from its design (zephan_form.ui) and are its public fields,
-// as are the controller and the board state below; its behaviour lies in the handlers, which
-// the design binds by name. The handlers live in board/ beside the behaviour they carry.
+// as are the controller and the board state below. Its behaviour lies in the handlers: the
+// form's own in zephan_form.cpp, the board link's in board_link.cpp. bindHandlers binds them
+// all, in one place.
 class TfrmMain : public QWidget, public Ui::TfrmMain {
     Q_OBJECT
 
 public:
-    // Loads the design (the controls, then the controller HidCtl on `backend` and `mainThread`
-    // with its handlers bound), then runs FormCreate. Both must outlive the form.
+    // Loads the design (the controls, then the controller HidCtl on `backend` and `mainThread`),
+    // binds the handlers, then runs FormCreate. Both must outlive the form.
     TfrmMain(hid::HidBackend& backend, hid::MainThread& mainThread, QWidget* parent = nullptr);
     // Runs FormDestroy while every control and the controller still exist.
     ~TfrmMain() override;
@@ -36,11 +37,11 @@ public:
     // The claimed board, or none.
     hid::TJvHidDevice* BoardDevice = nullptr;
     // The output report: the report ID 0x00, then the LED byte.
-    std::array<std::uint8_t, 2> LedReport{};
+    board::OutputReport LedReport{};
     // The LED boxes in bit order, LED0 first; filled by FormCreate.
-    std::array<QCheckBox*, 8> LedBoxes{};
+    std::array<QCheckBox*, board::kLedCount> LedBoxes{};
 
-public slots:
+    // The handlers, in the order of their declaration in the form unit.
     void LEDClick(QObject* Sender);
     void FormCreate();
     void HidCtlDeviceChange();
@@ -56,5 +57,9 @@ public slots:
     void Button5Click();
 
 private:
-    std::unique_ptr<gui::FormEvents> events_;
+    // Binds the handlers of the design's events: the form's, the buttons' and the controller's.
+    void bindHandlers();
+    // Attaches LEDClick to an LED box, or detaches it. The design gives the boxes no handler;
+    // the no-board presentation attaches it (UpdateControls).
+    void setLedBoxHandler(QCheckBox* box, bool attached);
 };

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/dorlit_board.h"
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
@@ -78,7 +79,7 @@ struct Rig {
     hid::sim::SimulatedBackend sim;
     CountingBackend counting{sim};
     hid::PlainMainLoop loop;
-    hid::sim::SimulatedBackend::DeviceId board = sim.plug(hid::sim::dorlitBoard());
+    hid::sim::SimulatedBackend::DeviceId board = sim.plug(board::simulatedBoard());
     hid::TJvHidDeviceController controller{counting, loop};
     TJvHidDevice* held = nullptr;
 
@@ -128,7 +129,7 @@ void handshakeThroughput() {
 void rawThroughput() {
     constexpr long kReports = 200000;
     hid::sim::SimulatedBackend sim;
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     auto channel = sim.open(sim.listDevices().front(), hid::OpenMode::ReadWrite);
     const auto start = Clock::now();
     std::thread sender([&] {

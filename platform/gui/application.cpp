@@ -1,9 +1,9 @@
 #include "platform/gui/application.h"
 
+#include <QMessageBox>
 #include <exception>
 
-#include "platform/gui/design_fonts.h"
-#include "platform/gui/error_box.h"
+#include "platform/gui/design_look.h"
 
 namespace gui {
 
@@ -29,6 +29,21 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         showErrorBox(QStringLiteral("Unknown error"));
     }
     return false;
+}
+
+QString errorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.')) {
+        return message + u'.';
+    }
+    return message;
+}
+
+void showErrorBox(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, Application::title(), errorBoxText(message),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    // Messages may carry text from a device; never let it be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace gui

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 
+// The application object and the error box it shows for a handler's escaped exception.
 namespace gui {
 
 // The program's application object: its title, the design's font faces, and the net that turns
@@ -21,5 +22,13 @@ public:
     // escapes its handler is shown in the error box and the event counts as not handled.
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The text the error box shows for `message`: "." is appended when the last character's code is
+// higher than that of ".", so "Failed" becomes "Failed." while "Failed." and "Failed!" stay.
+QString errorBoxText(const QString& message);
+
+// The modal error box: the text above as plain text, the application title as caption, the
+// error icon and one OK button. Returns when the user has dismissed it.
+void showErrorBox(const QString& message);
 
 }  // namespace gui

@@ -1,6 +1,8 @@
 #include "platform/gui/qt_main_thread.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
+#include <utility>
 
 namespace gui {
 namespace {
@@ -17,6 +19,28 @@ private:
 };
 
 }  // namespace
+
+void QueuedCalls::push(std::function<void()> call) {
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    // One wake-up per call; each runs the oldest call left, which keeps the posting order.
+    QMetaObject::invokeMethod(this, &QueuedCalls::runNext, Qt::QueuedConnection);
+}
+
+void QueuedCalls::runNext() {
+    std::function<void()> call;
+    {
+        std::lock_guard lock(mutex_);
+        if (calls_.empty()) {
+            return;
+        }
+        call = std::move(calls_.front());
+        calls_.pop_front();
+    }
+    call();
+}
 
 void QtMainThread::post(std::function<void()> call) {
     calls_.push(std::move(call));

@@ -88,7 +88,19 @@ public:
                                                              std::function<void()> broadcast) = 0;
 };
 
-// A backend without HID services: lists nothing, opens nothing, broadcasts nothing.
-std::unique_ptr<HidBackend> makeNullBackend();
+// What the system backend tells the user, on stderr, when a device is present but the system
+// refuses to open it for reading and writing, and how to mend that. Only the devices that
+// `concerns` picks are hinted about, each plug once: most HID devices are closed on purpose.
+struct AccessHint {
+    std::string program;  // starts the line, as in "dorlit-ctl: no permission to open ..."
+    std::string device;   // what the device is to the user: "the Dorlit board"
+    std::string remedy;   // what grants access
+    std::function<bool(const DeviceAttributes&)> concerns;  // empty: no hint for any device
+};
+
+// The HID services of the system this build is for: hidraw and libudev on Linux, HID.dll and
+// SetupAPI on Windows. Defined by the system's backend library, zephan_hid_system. Systems
+// without refused opens (Windows) never give `hint`.
+std::unique_ptr<HidBackend> makeSystemBackend(AccessHint hint);
 
 }  // namespace hid

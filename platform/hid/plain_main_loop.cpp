@@ -4,15 +4,8 @@
 
 namespace hid {
 
-// The waiting half (runOnce, watchReadable, makeWaker) lives in plain_main_loop_posix.cpp and
-// plain_main_loop_windows.cpp; the queue here is the same on every system.
-
-PlainMainLoop::PlainMainLoop()
-    : owner_(std::this_thread::get_id()),
-      waker_(makeWaker()),
-      watches_(std::make_shared<std::vector<Watch*>>()) {}
-
-PlainMainLoop::~PlainMainLoop() = default;
+// The waiting half (the waker, runOnce, watchReadable) lives in plain_main_loop_linux.cpp and
+// plain_main_loop_windows.cpp.
 
 void PlainMainLoop::post(std::function<void()> call) {
     {
@@ -20,9 +13,7 @@ void PlainMainLoop::post(std::function<void()> call) {
         calls_.push_back(std::move(call));
     }
     posted_.notify_all();
-    if (waker_) {
-        waker_->signal();
-    }
+    wake();
 }
 
 std::size_t PlainMainLoop::pendingCount() {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/hid/main_thread.h"
@@ -14,8 +13,9 @@
 namespace hid {
 
 // A main loop without a GUI toolkit: a queue of posted calls plus watched file descriptors
-// (POSIX) or the thread's window messages (Windows), run by whoever owns the thread that made
-// it (the command-line tool, tests, benchmarks).
+// (Linux) or the thread's window messages (Windows), run by whoever owns the thread that made
+// it (the command-line tool, tests, benchmarks). The queue is the same on every system
+// (plain_main_loop.cpp); the waiting is each system's own (plain_main_loop_<system>.cpp).
 class PlainMainLoop final : public MainThread {
 public:
     PlainMainLoop();
@@ -41,25 +41,19 @@ public:
     // Calls queued and not yet run. Thread-safe.
     std::size_t pendingCount();
 
-    // Whether the caller is on the thread that made the loop.
-    bool onLoopThread() const { return std::this_thread::get_id() == owner_; }
-
-    struct Watch;
-    // Lets post() interrupt a wait in runOnce: an eventfd on POSIX, an event on Windows.
-    struct Waker {
-        virtual ~Waker() = default;
-        virtual void signal() = 0;
-    };
-
 private:
-    static std::unique_ptr<Waker> makeWaker();  // one per system, beside runOnce
+    // Lets post() end a wait in runOnce: an eventfd on Linux, an event on Windows.
+    class Waker;
+    struct Watch;
 
-    std::thread::id owner_;
+    // Ends a wait in runOnce now or makes the next one return at once. Thread-safe.
+    void wake();
+
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> calls_;
     std::unique_ptr<Waker> waker_;
-    std::shared_ptr<std::vector<Watch*>> watches_;
+    std::shared_ptr<std::vector<Watch*>> watches_ = std::make_shared<std::vector<Watch*>>();
 };
 
 }  // namespace hid

@@ -3,21 +3,21 @@
 #include "platform/hid/plain_main_loop.h"
 
 namespace hid {
-namespace {
 
-class EventWaker final : public PlainMainLoop::Waker {
+// An event object beside the thread's message queue in the wait.
+class PlainMainLoop::Waker {
 public:
     // Auto-reset: one wait consumes one wake-up; a post() before the wait is not lost.
-    EventWaker() : event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    EventWaker(const EventWaker&) = delete;
-    EventWaker& operator=(const EventWaker&) = delete;
-    ~EventWaker() override {
+    Waker() : event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+    ~Waker() {
         if (event_ != nullptr) {
             ::CloseHandle(event_);
         }
     }
 
-    void signal() override {
+    void signal() {
         if (event_ != nullptr) {
             ::SetEvent(event_);
         }
@@ -28,6 +28,8 @@ public:
 private:
     HANDLE event_;
 };
+
+namespace {
 
 // Dispatches every window message queued for this thread, so windows made on the loop's
 // thread (the HID backend's device-change window) get their messages.
@@ -47,8 +49,12 @@ bool pumpMessages() {
 
 }  // namespace
 
-std::unique_ptr<PlainMainLoop::Waker> PlainMainLoop::makeWaker() {
-    return std::make_unique<EventWaker>();
+PlainMainLoop::PlainMainLoop() : waker_(std::make_unique<Waker>()) {}
+
+PlainMainLoop::~PlainMainLoop() = default;
+
+void PlainMainLoop::wake() {
+    waker_->signal();
 }
 
 std::unique_ptr<Subscription> PlainMainLoop::watchReadable(int, std::function<void()>) {
@@ -61,7 +67,7 @@ bool PlainMainLoop::runOnce(std::chrono::milliseconds timeout) {
     if (ran) {
         return true;
     }
-    HANDLE event = static_cast<EventWaker&>(*waker_).event();
+    HANDLE event = waker_->event();
     const DWORD waited = ::MsgWaitForMultipleObjectsEx(
         1, &event, static_cast<DWORD>(timeout.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1) {

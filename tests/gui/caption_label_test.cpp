@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "platform/gui/caption_label.h"
-#include "platform/gui/design_fonts.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/design_look.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/gui/error_box.h"
+#include "platform/gui/application.h"
 #include "platform/gui/qt_main_thread.h"
 #include "tests/gui/modal_box_watch.h"
 

@@ -61,7 +61,7 @@ TEST_F(ControllerContract, EnumerationPassesIndicesThatClaimTheVeryDevice) {
     TJvHidDevice* claimed = nullptr;
     controller->OnEnumerate = [&](TJvHidDevice* device, int index) {
         visits.emplace_back(device->DevicePath(), index);
-        if (device->VendorID() == 0x04CC && device->ProductID() == 0x1235) {
+        if (board::isBoard(device->VendorID(), device->ProductID())) {
             controller->ClaimDeviceAt(index, claimed);
             return claimed == nullptr;
         }

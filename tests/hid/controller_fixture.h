@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/dorlit_board.h"
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
@@ -39,9 +40,9 @@ protected:
         return entries;
     }
 
-    static hid::sim::DeviceProfile deviceAt(std::string path, std::uint16_t vid = 0x04CC,
-                                            std::uint16_t pid = 0x1235) {
-        auto profile = hid::sim::dorlitBoard();
+    static hid::sim::DeviceProfile deviceAt(std::string path, std::uint16_t vid = board::kVendorId,
+                                            std::uint16_t pid = board::kProductId) {
+        auto profile = board::simulatedBoard();
         profile.path = std::move(path);
         profile.attributes.VendorID = vid;
         profile.attributes.ProductID = pid;

@@ -20,7 +20,7 @@ protected:
     TJvHidDevice* held = nullptr;
     std::vector<Bytes> delivered;  // report ID first, as read
 
-    void claimBoard(hid::sim::DeviceProfile profile = hid::sim::dorlitBoard()) {
+    void claimBoard(hid::sim::DeviceProfile profile = board::simulatedBoard()) {
         board = sim.plug(std::move(profile));
         makeController();
         controller->OnDeviceData = [this](TJvHidDevice*, std::uint8_t id, const std::uint8_t* data,
@@ -62,7 +62,7 @@ TEST_F(ClaimedBoard, WriteFailsWhenRefusedUnwritableOrGone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto id = sim.plug(hid::sim::dorlitBoard());
+        const auto id = sim.plug(board::simulatedBoard());
         hid::PlainMainLoop ownLoop;
         hid::TJvHidDeviceController ownController(sim, ownLoop);
         while (ownLoop.runPending() > 0) {
@@ -81,7 +81,7 @@ TEST_F(ClaimedBoard, WriteFailsWhenRefusedUnwritableOrGone) {
 }
 
 TEST_F(ClaimedBoard, EachReportIsDeliveredOnceWithItsIdAndDataOnTheMainThread) {
-    auto profile = hid::sim::dorlitBoard();
+    auto profile = board::simulatedBoard();
     profile.caps.InputReportByteLength = 3;
     claimBoard(profile);
     const std::thread::id mainThread = std::this_thread::get_id();
@@ -109,7 +109,7 @@ TEST_F(ClaimedBoard, EachReportIsDeliveredOnceWithItsIdAndDataOnTheMainThread) {
 }
 
 TEST_F(ClaimedBoard, NoReadingWithoutADataHandler) {
-    board = sim.plug(hid::sim::dorlitBoard());
+    board = sim.plug(board::simulatedBoard());
     makeController();
     settle();
     ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
@@ -288,7 +288,7 @@ TEST_F(ControllerFixture, PlugUnplugStress) {
     });
     constexpr int kCycles = 1000;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        const auto id = sim.plug(hid::sim::dorlitBoard());
+        const auto id = sim.plug(board::simulatedBoard());
         current = id;
         settle();
         ASSERT_TRUE(controller->ClaimDeviceAt(controller->Count() - 1, held));

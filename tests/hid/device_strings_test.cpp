@@ -38,11 +38,12 @@ std::string narrow(const std::u16string& wide) {
 const auto vendor = [](TJvHidDevice& d) { return narrow(d.ReadVendorString()); };
 const auto product = [](TJvHidDevice& d) { return narrow(d.ReadProductString()); };
 const auto serial = [](TJvHidDevice& d) { return narrow(d.ReadSerialString()); };
-const auto interfaceName = [](TJvHidDevice& d) { return d.ReadIndexedString(86); };
+const auto interfaceName = [](TJvHidDevice& d) {
+    return d.ReadIndexedString(board::kInterfaceStringIndex);
+};
 
 const StringCase kStringCases[] = {
-    {"vendor stored after first read", [](auto&) {}, vendor, "Tolvane Semiconductors", 1,
-     "Tolvane Semiconductors", 0},
+    {"vendor stored after first read", [](auto&) {}, vendor, "Tolvane", 1, "Tolvane", 0},
     {"product stored after first read", [](auto&) {}, product, "Dorlit Evaluation Board", 1,
      "Dorlit Evaluation Board", 0},
     {"missing manufacturer asked again", [](auto& s) { s.manufacturer.reset(); }, vendor, "", 1, "",
@@ -71,25 +72,27 @@ const StringCase kStringCases[] = {
     {"missing serial: one request", [](auto& s) { s.serialNumber.reset(); }, serial, "", 1, "", 1},
     {"interface asked on every read", [](auto&) {}, interfaceName, "Dorlit HID Interface", 1,
      "Dorlit HID Interface", 1},
-    {"missing descriptor 86", [](auto& s) { s.indexedStrings.clear(); }, interfaceName, "", 1, "",
-     1},
+    {"missing interface string", [](auto& s) { s.indexedStrings.clear(); }, interfaceName, "", 1,
+     "", 1},
     {"index 0 makes no request", [](auto&) {},
      [](TJvHidDevice& d) { return d.ReadIndexedString(0); }, "", 0, "", 0},
     {"254 characters whole, no NUL", [](auto& s) { s.manufacturer = repeat(u'W', 254); }, vendor,
      std::string(254, 'W'), 1, std::string(254, 'W'), 0},
-    {"longer strings cut at 254", [](auto& s) { s.indexedStrings[86] = repeat(u'L', 300); },
+    {"longer strings cut at 254",
+     [](auto& s) { s.indexedStrings[board::kInterfaceStringIndex] = repeat(u'L', 300); },
      interfaceName, std::string(254, 'L'), 1, std::string(254, 'L'), 1},
     {"text ends at the first NUL", [](auto& s) { s.product = std::u16string(u"AB\0CD", 5); },
      product, "AB", 1, "AB", 0},
-    {"characters outside the code page", [](auto& s) { s.indexedStrings[86] = u"Ä€Ω\u4E2D😀"; },
-     interfaceName, "\xC4\x80???", 1, "\xC4\x80???", 1},
+    {"characters outside the code page",
+     [](auto& s) { s.indexedStrings[board::kInterfaceStringIndex] = u"Ä€Ω\u4E2D😀"; }, interfaceName,
+     "\xC4\x80???", 1, "\xC4\x80???", 1},
 };
 
 class DeviceStrings : public ControllerFixture, public ::testing::WithParamInterface<StringCase> {};
 
 TEST_P(DeviceStrings, ReadTwice) {
     const StringCase& c = GetParam();
-    auto profile = hid::sim::dorlitBoard();
+    auto profile = board::simulatedBoard();
     c.setUp(profile);
     const auto board = sim.plug(profile);
     makeController();
@@ -117,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceStrings, ::testing::ValuesIn(kStringCases)
 class DeviceStringAccess : public ControllerFixture {};
 
 TEST_F(DeviceStringAccess, ReadsReachTheDeviceOnlyWhenClaimedOrVisited) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     makeController();
     settle();
     TJvHidDevice* device = controller->DeviceAt(0);
@@ -135,27 +138,27 @@ TEST_F(DeviceStringAccess, ReadsReachTheDeviceOnlyWhenClaimedOrVisited) {
 }
 
 TEST_F(DeviceStringAccess, UnplugKeepsStoredTextsAndAFreshObjectAsksAgain) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     makeController();
     settle();
     TJvHidDevice* device = nullptr;
     ASSERT_TRUE(controller->ClaimDeviceAt(0, device));
-    EXPECT_EQ(device->ReadVendorString(), u"Tolvane Semiconductors");
+    EXPECT_EQ(device->ReadVendorString(), u"Tolvane");
     controller->ReleaseDevice(device);
     ASSERT_TRUE(controller->ClaimDeviceAt(0, device));
-    EXPECT_EQ(device->ReadVendorString(), u"Tolvane Semiconductors");
+    EXPECT_EQ(device->ReadVendorString(), u"Tolvane");
     EXPECT_EQ(sim.stringRequestCount(board), 2);
 
     sim.unplug(board);
     settle();
-    EXPECT_EQ(device->ReadVendorString(), u"Tolvane Semiconductors") << "stored text stays";
+    EXPECT_EQ(device->ReadVendorString(), u"Tolvane") << "stored text stays";
     EXPECT_EQ(device->ReadProductString(), u"") << "the device is gone";
-    EXPECT_EQ(device->ReadIndexedString(86), "");
+    EXPECT_EQ(device->ReadIndexedString(board::kInterfaceStringIndex), "");
     EXPECT_EQ(sim.stringRequestCount(board), 2);
 }
 
 TEST_F(DeviceStringAccess, QueryOnlyDevicesStillAnswerStringRequests) {
-    auto profile = hid::sim::dorlitBoard();
+    auto profile = board::simulatedBoard();
     profile.opensReadWrite = false;
     sim.plug(profile);
     makeController();
@@ -169,7 +172,7 @@ TEST_F(DeviceStringAccess, QueryOnlyDevicesStillAnswerStringRequests) {
 }
 
 TEST_F(DeviceStringAccess, UnopenableDeviceMakesNoRequest) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     makeController();
     settle();
     TJvHidDevice* device = nullptr;

@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<HidrawChannel> channelOn(DeviceStandIn& standIn,
                                              std::optional<ReportLayout> layout) {
         return HidrawChannel::make(std::move(standIn.channelEnd),
-                                   DeviceAttributes{0x04CC, 0x1235, 0x0100}, layout, nullptr);
+                                   DeviceAttributes{0x1209, 0x0001, 0x0100}, layout, nullptr);
     }
 };
 
@@ -192,13 +192,13 @@ TEST_F(HidrawChannelTest, WriteToGoneDeviceFails) {
 }
 
 TEST_F(HidrawChannelTest, QueryOnlyChannelAnswersQueriesButMovesNoReports) {
-    auto channel = HidrawChannel::make(UniqueFd{}, DeviceAttributes{0x04CC, 0x1235, 0x0100},
+    auto channel = HidrawChannel::make(UniqueFd{}, DeviceAttributes{0x1209, 0x0001, 0x0100},
                                        boardLayout(false), nullptr);
     ASSERT_NE(channel, nullptr);
     DeviceAttributes attributes;
     ASSERT_TRUE(channel->readAttributes(attributes));
-    EXPECT_EQ(attributes.VendorID, 0x04CC);
-    EXPECT_EQ(attributes.ProductID, 0x1235);
+    EXPECT_EQ(attributes.VendorID, 0x1209);
+    EXPECT_EQ(attributes.ProductID, 0x0001);
     EXPECT_EQ(attributes.VersionNumber, 0x0100);
     DeviceCaps caps;
     ASSERT_TRUE(channel->readCaps(caps));

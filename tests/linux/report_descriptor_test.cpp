@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "board/dorlit_board.h"
+
 namespace hid::hidraw {
 namespace {
 
@@ -20,20 +22,7 @@ Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 // The board's firmware: a vendor page with one data byte in and one out.
-const Bytes kVendorOneInOneOut = {
-    0x06, 0x00, 0xFF,  // Usage Page (vendor 0xFF00)
-    0x09, 0x01,        // Usage (1)
-    0xA1, 0x01,        // Collection (Application)
-    0x15, 0x00,        //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
-    0x75, 0x08,        //   Report Size (8)
-    0x95, 0x01,        //   Report Count (1)
-    0x09, 0x01,        //   Usage (1)
-    0x81, 0x02,        //   Input (Data, Var, Abs)
-    0x09, 0x01,        //   Usage (1)
-    0x91, 0x02,        //   Output (Data, Var, Abs)
-    0xC0,              // End Collection
-};
+const Bytes kVendorOneInOneOut = board::reportDescriptor();
 
 // The boot keyboard of the HID class definition: modifiers, reserved byte, LED output, six keys.
 const Bytes kBootKeyboard = {
@@ -100,7 +89,8 @@ TEST_P(ReportDescriptorTest, GivesReportLengthsOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     RealAndBrokenDescriptors, ReportDescriptorTest,
     testing::Values(
-        DescriptorCase{"VendorBoardOneByteEachWay", kVendorOneInOneOut, layout(2, 2, 0, false)},
+        DescriptorCase{"VendorBoardOneByteEachWay", kVendorOneInOneOut,
+                       layout(board::kInputReportLength, board::kOutputReportLength, 0, false)},
         DescriptorCase{"BootKeyboard", kBootKeyboard, layout(9, 2, 0, false)},
         DescriptorCase{"BootMouseInputOnly", kBootMouse, layout(4, 0, 0, false)},
         DescriptorCase{"KeyboardAndConsumerControlNumbered", kKeyboardWithConsumerControl,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/dorlit_board.h"
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/linux/linux_hid_backend.h"
 #include "platform/hid/plain_main_loop.h"
@@ -19,11 +20,6 @@ using testing::UmockdevTestbed;
 // Only to keep a missing event from hanging the run; no timing is asserted.
 constexpr auto kEventGuard = 5s;
 
-const std::vector<std::uint8_t> kBoardDescriptor = {
-    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
-    0x08, 0x95, 0x01, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x91, 0x02, 0xC0,
-};
-
 // Input: 8 bytes; output: one byte of LEDs.
 const std::vector<std::uint8_t> kKeyboardDescriptor = {
     0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x08,
@@ -35,7 +31,7 @@ FakeHidDevice board(int hidSequence = 1, const char* hidraw = "hidraw0", int dev
     device.hidSequence = hidSequence;
     device.hidrawName = hidraw;
     device.devnum = devnum;
-    device.reportDescriptor = kBoardDescriptor;
+    device.reportDescriptor = board::reportDescriptor();
     return device;
 }
 
@@ -59,14 +55,14 @@ FakeHidDevice virtualPad() {
     device.onUsb = false;
     device.hidSequence = 3;
     device.hidrawName = "hidraw2";
-    device.reportDescriptor = kBoardDescriptor;
+    device.reportDescriptor = board::reportDescriptor();
     return device;
 }
 
 class UdevBackendTest : public ::testing::Test {
 protected:
     UmockdevTestbed testbed;
-    LinuxHidBackend backend{stderr};
+    LinuxHidBackend backend{stderr, {}};
 };
 
 TEST_F(UdevBackendTest, EmptySystemListsNothing) {
@@ -85,7 +81,8 @@ TEST_F(UdevBackendTest, ListsEachDeviceWithItsIdentity) {
     const auto keyboardPlug = testbed.plug(usbKeyboard());
     const auto padPlug = testbed.plug(virtualPad());
     const std::vector<std::pair<std::string, ExpectedDevice>> expected = {
-        {boardPlug.hidrawSyspath, {"/dev/hidraw0", {0x04CC, 0x1235, 0x0100}, {2, 2, 0}}},
+        {boardPlug.hidrawSyspath,
+         {"/dev/hidraw0", {board::kVendorId, board::kProductId, 0x0100}, {2, 2, 0}}},
         {keyboardPlug.hidrawSyspath, {"/dev/hidraw1", {0x046D, 0xC31C, 0x6400}, {9, 2, 0}}},
         {padPlug.hidrawSyspath, {"/dev/hidraw2", {0x045E, 0x02E0, 0}, {2, 2, 0}}},
     };
@@ -222,8 +219,8 @@ TEST_F(ControllerOnUdevTest, FollowsBoardThroughPlugUnplugAndReplug) {
     auto controller = startController();
     ASSERT_TRUE(loop.runUntil([&] { return changes == 1; }, kEventGuard));
     ASSERT_EQ(controller->Count(), 1);
-    EXPECT_EQ(controller->DeviceAt(0)->VendorID(), 0x04CC);
-    EXPECT_EQ(controller->DeviceAt(0)->ProductID(), 0x1235);
+    EXPECT_EQ(controller->DeviceAt(0)->VendorID(), board::kVendorId);
+    EXPECT_EQ(controller->DeviceAt(0)->ProductID(), board::kProductId);
     EXPECT_EQ(controller->DeviceAt(0)->Caps().InputReportByteLength, 2);
 
     testbed.unplug(first);

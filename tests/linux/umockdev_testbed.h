@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "board/dorlit_board.h"
+
 namespace hid::hidraw::testing {
 
 // Where a fake HID device sits: on USB (with a USB device and interface above it) or not.
 struct FakeHidDevice {
-    std::uint16_t vendor = 0x04CC;
-    std::uint16_t product = 0x1235;
+    std::uint16_t vendor = board::kVendorId;
+    std::uint16_t product = board::kProductId;
     std::uint16_t bcdDevice = 0x0100;
     bool onUsb = true;
     int bus = 1;

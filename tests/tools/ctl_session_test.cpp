@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/dorlit_board.h"
 #include "platform/hid/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
 #include "tools/ctl/ctl_session.h"
@@ -93,7 +94,7 @@ protected:
     }
 
     static hid::sim::DeviceProfile boardAt(std::string path, std::u16string serial) {
-        auto profile = hid::sim::dorlitBoard(std::move(serial));
+        auto profile = board::simulatedBoard(std::move(serial));
         profile.path = std::move(path);
         return profile;
     }
@@ -149,7 +150,8 @@ TEST_P(NoBoard, GivesItsOwnStatus) {
 
     EXPECT_EQ(run(arguments), ctl::kNoBoard);
     EXPECT_EQ(out.text(), GetParam().stdoutText);
-    expectOneErrorLine("no Dorlit board (04CC:1235) with serial number 'Z-9' is attached");
+    expectOneErrorLine("no Dorlit board (" + board::usbId() +
+                       ") with serial number 'Z-9' is attached");
     EXPECT_TRUE(sim.writtenReports(boardId).empty());
     EXPECT_TRUE(sim.writtenReports(otherId).empty());
 }
@@ -223,7 +225,7 @@ TEST_F(CtlSessionTest, StringsFollowTheNarrowRuleAndStayPlainText) {
     auto profile = boardAt("/dev/hidraw0", u"S\u20ac-1");
     profile.manufacturer = u"Tolvane \"GmbH\"\u001b[2J";
     profile.product = u"Dorlit \u4e2d";
-    profile.indexedStrings[86] = u"HID\nInterface";
+    profile.indexedStrings[board::kInterfaceStringIndex] = u"HID\nInterface";
     sim.plug(profile);
 
     EXPECT_EQ(run({"--json", "strings"}), ctl::kSuccess);

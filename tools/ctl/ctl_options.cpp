@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
+#include "board/dorlit_board.h"
 #include "tools/ctl/led_value.h"
 
 namespace ctl {
@@ -179,31 +181,38 @@ std::variant<CtlOptions, UsageError> parseArguments(const std::vector<std::strin
 }
 
 const char* usageText() {
-    return "usage: dorlit-ctl [options] COMMAND\n"
-           "Talks to Dorlit boards (USB HID 04CC:1235) from the command line.\n"
-           "\n"
-           "Commands:\n"
-           "  list               every attached board: path, serial number, version\n"
-           "  leds VALUE         set the eight LEDs: a byte (0 to 255 or 0x00 to 0xFF, bit k\n"
-           "                     is P1.(16+k)) or pins such as P1.18=on P1.16=off, all others\n"
-           "                     off\n"
-           "  watch              one line with a time stamp per INT1 change (and per unplug\n"
-           "                     or plug) until Ctrl+C, SIGTERM, --count or --timeout\n"
-           "  strings            manufacturer, product, serial number and interface (86)\n"
-           "                     as the window shows them; with --raw as the device answers,\n"
-           "                     without the check of the serial number against the\n"
-           "                     language list (for systems that cannot read that list)\n"
-           "\n"
-           "Options:\n"
-           "  --serial S         use the board with serial number S (default: the first)\n"
-           "  --json             JSON output (watch: one object per line)\n"
-           "  --count N          watch: end after N INT1 changes\n"
-           "  --timeout S        watch: end after S seconds\n"
-           "  --wait S           wait up to S seconds for a board to be plugged in\n"
-           "  --help, --version\n"
-           "\n"
-           "Exit status: 0 success, 1 I/O error, 2 usage error, 3 no board found,\n"
-           "4 watch --timeout passed before --count changes.\n";
+    // Built once: the board's identity and string index come from board/.
+    static const std::string text =
+        "usage: dorlit-ctl [options] COMMAND\n"
+        "Talks to Dorlit boards (USB HID " +
+        board::usbId() +
+        ") from the command line.\n"
+        "\n"
+        "Commands:\n"
+        "  list               every attached board: path, serial number, version\n"
+        "  leds VALUE         set the eight LEDs: a byte (0 to 255 or 0x00 to 0xFF, bit k\n"
+        "                     is P1.(16+k)) or pins such as P1.18=on P1.16=off, all others\n"
+        "                     off\n"
+        "  watch              one line with a time stamp per INT1 change (and per unplug\n"
+        "                     or plug) until Ctrl+C, SIGTERM, --count or --timeout\n"
+        "  strings            manufacturer, product, serial number and interface (" +
+        std::to_string(board::kInterfaceStringIndex) +
+        ")\n"
+        "                     as the window shows them; with --raw as the device answers,\n"
+        "                     without the check of the serial number against the\n"
+        "                     language list (for systems that cannot read that list)\n"
+        "\n"
+        "Options:\n"
+        "  --serial S         use the board with serial number S (default: the first)\n"
+        "  --json             JSON output (watch: one object per line)\n"
+        "  --count N          watch: end after N INT1 changes\n"
+        "  --timeout S        watch: end after S seconds\n"
+        "  --wait S           wait up to S seconds for a board to be plugged in\n"
+        "  --help, --version\n"
+        "\n"
+        "Exit status: 0 success, 1 I/O error, 2 usage error, 3 no board found,\n"
+        "4 watch --timeout passed before --count changes.\n";
+    return text.c_str();
 }
 
 }  // namespace ctl

@@ -18,7 +18,7 @@ struct BoardStrings {
     std::string manufacturer;
     std::string product;
     std::string serial;
-    std::string interfaceName;  // string descriptor 86
+    std::string interfaceName;  // the interface string (board::kInterfaceStringIndex)
 };
 
 enum class WatchEvent { Watching, Pressed, Released, Unplugged, Plugged };

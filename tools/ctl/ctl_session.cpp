@@ -4,20 +4,18 @@
 #include <array>
 #include <sstream>
 
+#include "board/dorlit_board.h"
 #include "tools/ctl/device_text.h"
 #include "tools/ctl/exit_status.h"
 
 namespace ctl {
 namespace {
 
-constexpr std::uint16_t kBoardVendorId = 0x04CC;
-constexpr std::uint16_t kBoardProductId = 0x1235;
-constexpr std::uint8_t kInterfaceStringIndex = 86;
 constexpr auto kStartUpLimit = std::chrono::seconds(10);
 constexpr auto kLoopSlice = std::chrono::milliseconds(50);
 
 bool isBoard(const hid::TJvHidDevice& device) {
-    return device.VendorID() == kBoardVendorId && device.ProductID() == kBoardProductId;
+    return board::isBoard(device.VendorID(), device.ProductID());
 }
 
 }  // namespace
@@ -34,10 +32,10 @@ int CtlSession::fail(int status, const std::string& message) {
 
 int CtlSession::noBoard(const CtlOptions& options) {
     if (options.serial) {
-        return fail(kNoBoard, "no Dorlit board (04CC:1235) with serial number '" +
+        return fail(kNoBoard, "no Dorlit board (" + board::usbId() + ") with serial number '" +
                                   terminalSafe(*options.serial) + "' is attached");
     }
-    return fail(kNoBoard, "no Dorlit board (04CC:1235) is attached");
+    return fail(kNoBoard, "no Dorlit board (" + board::usbId() + ") is attached");
 }
 
 bool CtlSession::startController() {
@@ -166,10 +164,9 @@ int CtlSession::leds(const CtlOptions& options) {
     if (board == nullptr) {
         return status;
     }
-    // The board's output report: report ID 0x00, then the LED byte.
-    const std::uint8_t report[2] = {0x00, options.leds};
+    const board::OutputReport report = board::ledReport(options.leds);
     std::uint32_t written = 0;
-    const bool ok = board->WriteReport(report, sizeof report, written);
+    const bool ok = board->WriteReport(report.data(), board::kOutputReportLength, written);
     release(board);
     if (!ok) {
         return fail(kIoError, "cannot write the LED report to " + terminalSafe(row.path));
@@ -192,7 +189,8 @@ int CtlSession::strings(const CtlOptions& options) {
         strings.manufacturer = wideToOutput(board->ReadVendorString());
         strings.product = wideToOutput(board->ReadProductString());
         strings.serial = wideToOutput(board->ReadSerialString());
-        strings.interfaceName = narrowToOutput(board->ReadIndexedString(kInterfaceStringIndex));
+        strings.interfaceName =
+            narrowToOutput(board->ReadIndexedString(board::kInterfaceStringIndex));
     }
     release(board);
     io_.out << formatStrings(row, strings, options.json) << std::flush;
@@ -216,7 +214,7 @@ BoardStrings CtlSession::rawStrings(const hid::TJvHidDevice& board) {
     };
     return {read({hid::StringKind::Manufacturer, 0}), read({hid::StringKind::Product, 0}),
             read({hid::StringKind::SerialNumber, 0}),
-            read({hid::StringKind::Indexed, kInterfaceStringIndex})};
+            read({hid::StringKind::Indexed, board::kInterfaceStringIndex})};
 }
 
 int CtlSession::watch(const CtlOptions& options) {
@@ -228,17 +226,15 @@ int CtlSession::watch(const CtlOptions& options) {
     unsigned changes = 0;
     controller_->OnDeviceData = [&](hid::TJvHidDevice*, std::uint8_t, const std::uint8_t* data,
                                     std::uint16_t size) {
-        if (size == 0) {
-            return;  // no INT1 byte: not from the board
-        }
-        const bool pressed = data[0] != 0;
-        if (lastPressed == pressed) {
-            return;
+        const std::optional<bool> pressed = board::int1Pressed(data, size);
+        if (!pressed || lastPressed == pressed) {
+            return;  // no INT1 byte (not from the board), or no change
         }
         lastPressed = pressed;
         ++changes;
-        io_.out << formatWatchEvent(io_.now(), pressed ? WatchEvent::Pressed : WatchEvent::Released,
-                                    {}, options.json)
+        io_.out << formatWatchEvent(io_.now(),
+                                    *pressed ? WatchEvent::Pressed : WatchEvent::Released, {},
+                                    options.json)
                 << std::flush;
     };
 

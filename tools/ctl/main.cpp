@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/hid/default_backend.h"
+#include "board/dorlit_board.h"
 #include "platform/hid/plain_main_loop.h"
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/ctl_session.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     catchInterrupts();
 
     hid::PlainMainLoop loop;
-    const auto backend = hid::makeSystemBackend();
+    const auto backend = hid::makeSystemBackend(board::accessHint("dorlit-ctl"));
     int status = ctl::kSuccess;
     {
         ctl::CtlSession session(

@@ -11,9 +11,9 @@
 #include <cstdio>
 
 #include "app/zephan_form.h"
+#include "board/dorlit_board.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_main_thread.h"
-#include "platform/hid/sim/simulated_backend.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ bool save(TfrmMain& form, const QDir& folder, const char* name) {
 }
 
 hid::sim::DeviceProfile boardWithTellingStrings() {
-    hid::sim::DeviceProfile board = hid::sim::dorlitBoard(u"DORLIT-0001");
-    board.manufacturer = u"Tolvane Semiconductors & Microsystems, a very long manufacturer name";
-    board.product = u"Dorlit && Zephan <b>Board</b>";
-    board.indexedStrings[86] = u"HID &Interface";
-    return board;
+    hid::sim::DeviceProfile profile = board::simulatedBoard();
+    profile.manufacturer = u"Tolvane Semiconductors & Microsystems, a very long manufacturer name";
+    profile.product = u"Dorlit && Zephan <b>Board</b>";
+    profile.indexedStrings[board::kInterfaceStringIndex] = u"HID &Interface";
+    return profile;
 }
 
 }  // namespace

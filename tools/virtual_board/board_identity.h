@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "board/dorlit_board.h"
+
 namespace vboard {
 
 // Who the virtual device says it is and how its reports look.
 struct BoardIdentity {
-    std::uint16_t vendorId = 0x04CC;
-    std::uint16_t productId = 0x1235;
-    std::uint16_t version = 0x0100;
+    std::uint16_t vendorId = board::kVendorId;
+    std::uint16_t productId = board::kProductId;
+    std::uint16_t version = board::kReleaseNumber;
     std::string manufacturer;
     std::string product;
     std::string serialNumber;
@@ -21,11 +23,8 @@ struct BoardIdentity {
     std::uint16_t reportLength = 1;
 };
 
-// The Dorlit board: one vendor-defined input byte (INT1) and one output byte (the eight LEDs),
-// no report IDs.
+// The Dorlit board as board/ describes it: one vendor-defined input byte (INT1) and one output
+// byte (the eight LEDs), no report IDs, the board's strings.
 BoardIdentity dorlitBoard();
-
-// The descriptor of the Dorlit board, byte for byte.
-const std::vector<std::uint8_t>& dorlitReportDescriptor();
 
 }  // namespace vboard

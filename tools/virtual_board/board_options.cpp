@@ -2,6 +2,10 @@
 
 #include <linux/input.h>
 
+#include <string>
+
+#include "board/dorlit_board.h"
+
 namespace vboard {
 
 std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& arguments,
@@ -69,23 +73,28 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
 }
 
 const char* boardUsage() {
-    return "usage: dorlit-virtual-board [options]\n"
-           "A virtual Dorlit board (USB HID 04CC:1235) for trying Zephan_HID without hardware.\n"
-           "It prints every LED byte the host sends and sends INT1 reports on request.\n"
-           "\n"
-           "  --transport uhid    through /dev/uhid (default; needs the uhid module and access)\n"
-           "  --transport gadget  a USB gadget through configfs on a UDC (dummy_hcd or a real\n"
-           "                      device port); serves the USB string descriptors as well\n"
-           "  --serial TEXT       serial number string (default DORLIT-0001)\n"
-           "  --udc NAME          gadget: the UDC to bind to (default: the first one)\n"
-           "  --bus usb|bluetooth|virtual   uhid: the bus the device claims (default usb)\n"
-           "  --unplugged         start unplugged (plug with the plug command or the u key)\n"
-           "  --lines             read line commands even when standard input is a terminal\n"
-           "  --uhid-device PATH  --configfs PATH  --udc-class PATH   other system paths\n"
-           "\n"
-           "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
-           "Otherwise one command per line on standard input: press, release,\n"
-           "input HH [HH...], unplug, plug, quit, help. Ctrl+C or SIGTERM ends it cleanly.\n";
+    // Built once: the board's identity comes from board/.
+    static const std::string text =
+        "usage: dorlit-virtual-board [options]\n"
+        "A virtual Dorlit board (USB HID " +
+        board::usbId() +
+        ") for trying Zephan_HID without hardware.\n"
+        "It prints every LED byte the host sends and sends INT1 reports on request.\n"
+        "\n"
+        "  --transport uhid    through /dev/uhid (default; needs the uhid module and access)\n"
+        "  --transport gadget  a USB gadget through configfs on a UDC (dummy_hcd or a real\n"
+        "                      device port); serves the USB string descriptors as well\n"
+        "  --serial TEXT       serial number string (default DORLIT-0001)\n"
+        "  --udc NAME          gadget: the UDC to bind to (default: the first one)\n"
+        "  --bus usb|bluetooth|virtual   uhid: the bus the device claims (default usb)\n"
+        "  --unplugged         start unplugged (plug with the plug command or the u key)\n"
+        "  --lines             read line commands even when standard input is a terminal\n"
+        "  --uhid-device PATH  --configfs PATH  --udc-class PATH   other system paths\n"
+        "\n"
+        "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
+        "Otherwise one command per line on standard input: press, release,\n"
+        "input HH [HH...], unplug, plug, quit, help. Ctrl+C or SIGTERM ends it cleanly.\n";
+    return text.c_str();
 }
 
 }  // namespace vboard

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/dorlit_board.h"
 #include "tools/virtual_board/gadget_transport.h"
 
 namespace vboard {
@@ -13,7 +14,7 @@ enum class TransportKind { Uhid, Gadget };
 
 struct BoardOptions {
     TransportKind transport = TransportKind::Uhid;
-    std::string serialNumber = "DORLIT-0001";
+    std::string serialNumber{board::kSerialNumber};
     std::string udcName;           // gadget: empty takes the first UDC
     std::uint16_t uhidBus = 0x03;  // BUS_USB
     std::string uhidDevice = "/dev/uhid";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/dorlit_board.h"
 #include "tools/virtual_board/board_error.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_options.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         if (!options->startUnplugged) {
             transport->plug();
         }
-        std::printf("Dorlit virtual board 04CC:1235 on %s: %s\n", where.c_str(),
+        std::printf("Dorlit virtual board %s on %s: %s\n", board::usbId().c_str(), where.c_str(),
                     transport->plugged() ? "plugged" : "unplugged");
         const bool keys = !options->lineCommands && ::isatty(STDIN_FILENO) != 0;
         std::unique_ptr<vboard::TerminalKeys> terminal;

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
-#include "platform/hid/default_backend.h"
 #include "platform/hid/linux/device_change_watch.h"
 #include "platform/hid/linux/hidraw_channel.h"
 #include "platform/hid/linux/hidraw_device_info.h"
@@ -32,8 +32,10 @@ std::vector<std::uint8_t> readDescriptorFromNode(int fd) {
 
 }  // namespace
 
-LinuxHidBackend::LinuxHidBackend(std::FILE* hintOut)
-    : udev_(udev_new()), usb_(std::make_shared<UsbContext>()), permissionHint_(hintOut) {}
+LinuxHidBackend::LinuxHidBackend(std::FILE* hintOut, AccessHint hint)
+    : udev_(udev_new()),
+      usb_(std::make_shared<UsbContext>()),
+      permissionHint_(hintOut, std::move(hint)) {}
 
 bool LinuxHidBackend::servicesPresent() const {
     return udev_ != nullptr;
@@ -86,7 +88,7 @@ std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, Op
         node.reset(::open(info->node.c_str(), O_RDWR | O_CLOEXEC));
         if (!node.valid()) {
             if ((errno == EACCES || errno == EPERM) && info->attributes) {
-                permissionHint_.boardRefused(*info->attributes, info->syspath, info->node);
+                permissionHint_.refused(*info->attributes, info->syspath, info->node);
             }
             return nullptr;
         }
@@ -118,8 +120,8 @@ std::unique_ptr<Subscription> LinuxHidBackend::watchDeviceChanges(MainThread& ma
 
 }  // namespace hidraw
 
-std::unique_ptr<HidBackend> makeSystemBackend() {
-    return std::make_unique<hidraw::LinuxHidBackend>(stderr);
+std::unique_ptr<HidBackend> makeSystemBackend(AccessHint hint) {
+    return std::make_unique<hidraw::LinuxHidBackend>(stderr, std::move(hint));
 }
 
 }  // namespace hid

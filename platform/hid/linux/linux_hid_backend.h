@@ -21,8 +21,9 @@ namespace hid::hidraw {
 // a board without the rule is listed but cannot be read or written.
 class LinuxHidBackend final : public HidBackend {
 public:
-    // `hintOut` receives the one-line permission hint for the board (stderr in the program).
-    explicit LinuxHidBackend(std::FILE* hintOut);
+    // `hintOut` receives the one-line permission hint for the devices that `hint` concerns
+    // (stderr in the programs).
+    LinuxHidBackend(std::FILE* hintOut, AccessHint hint);
 
     // True when libudev could start; a system without hidraw devices simply lists none.
     bool servicesPresent() const override;

@@ -1,25 +1,17 @@
 #include "platform/hid/linux/permission_hint.h"
 
 namespace hid::hidraw {
-namespace {
 
-constexpr std::uint16_t kBoardVendor = 0x04CC;
-constexpr std::uint16_t kBoardProduct = 0x1235;
-
-}  // namespace
-
-void PermissionHint::boardRefused(const DeviceAttributes& attributes, const std::string& instanceId,
-                                  const std::string& node) {
-    if (attributes.VendorID != kBoardVendor || attributes.ProductID != kBoardProduct) {
+void PermissionHint::refused(const DeviceAttributes& attributes, const std::string& instanceId,
+                             const std::string& node) {
+    if (!hint_.concerns || !hint_.concerns(attributes)) {
         return;
     }
     if (!told_.insert(instanceId).second) {
         return;
     }
-    std::fprintf(out_,
-                 "Zephan_HID: no permission to open the Dorlit board at %s; install the udev "
-                 "rule %s (see README) and plug the board in again\n",
-                 node.c_str(), kBoardRuleFile);
+    std::fprintf(out_, "%s: no permission to open %s at %s; %s\n", hint_.program.c_str(),
+                 hint_.device.c_str(), node.c_str(), hint_.remedy.c_str());
     std::fflush(out_);
 }
 

@@ -3,27 +3,27 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 
+#include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_types.h"
 
 namespace hid::hidraw {
 
-// The file that grants the logged-in user access to the board.
-inline constexpr const char* kBoardRuleFile = "70-dorlit-board.rules";
-
-// Tells the user, once per device instance, that the board is there but its node may not be
-// opened, and which udev rule grants access. Devices other than the board are left alone:
-// most HID devices are root-only on purpose.
+// Tells the user, once per device instance, that a device the caller's hint concerns is there
+// but its node may not be opened, and how to mend that. Other devices are left alone.
 class PermissionHint {
 public:
-    explicit PermissionHint(std::FILE* out) : out_(out) {}
+    PermissionHint(std::FILE* out, AccessHint hint) : out_(out), hint_(std::move(hint)) {}
 
-    // Prints the hint for a board at `node` unless it was printed for `instanceId` already.
-    void boardRefused(const DeviceAttributes& attributes, const std::string& instanceId,
-                      const std::string& node);
+    // Prints "<program>: no permission to open <device> at <node>; <remedy>" for a device that
+    // the hint concerns, unless it was printed for `instanceId` already.
+    void refused(const DeviceAttributes& attributes, const std::string& instanceId,
+                 const std::string& node);
 
 private:
     std::FILE* out_;
+    AccessHint hint_;
     std::set<std::string> told_;
 };
 

@@ -232,15 +232,6 @@ private:
 
 }  // namespace
 
-DeviceProfile dorlitBoard(std::u16string serial) {
-    DeviceProfile profile;
-    profile.manufacturer = u"Tolvane Semiconductors";
-    profile.product = u"Dorlit Evaluation Board";
-    profile.serialNumber = std::move(serial);
-    profile.indexedStrings[86] = u"Dorlit HID Interface";
-    return profile;
-}
-
 SimulatedBackend::SimulatedBackend() : state_(std::make_shared<State>()) {}
 
 SimulatedBackend::~SimulatedBackend() = default;

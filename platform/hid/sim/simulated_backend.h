@@ -15,11 +15,12 @@
 namespace hid::sim {
 
 // What a simulated device is and how it misbehaves. Strings are raw UTF-16 code units, so a
-// test can give any content (no NUL, lone surrogates, a copy of the language list).
+// test can give any content (no NUL, lone surrogates, a copy of the language list). The board's
+// own profile comes from board/.
 struct DeviceProfile {
-    DeviceAttributes attributes{0x04CC, 0x1235, 0x0100};
-    DeviceCaps caps{2, 2, 0};
-    std::string path;  // made up from the plug number when empty
+    DeviceAttributes attributes;
+    DeviceCaps caps{2, 2, 0};  // one data byte each way
+    std::string path;          // made up from the plug number when empty
 
     std::optional<std::u16string> manufacturer;
     std::optional<std::u16string> product;
@@ -31,9 +32,6 @@ struct DeviceProfile {
     bool opensQueryOnly = true;
     bool attributesReadable = true;
 };
-
-// A Dorlit board: 04CC:1235, one input and one output data byte, the usual strings.
-DeviceProfile dorlitBoard(std::u16string serial = u"DORLIT-0001");
 
 // A simulated operating system's HID services. Tests plug and unplug devices, send input
 // reports from any thread and look at what was written. Every member is thread-safe.

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid/default_backend.h"
 #include "platform/hid/windows/device_change_window.h"
 #include "platform/hid/windows/wide_path.h"
 #include "platform/hid/windows/windows_hid_channel.h"
@@ -103,7 +102,7 @@ std::unique_ptr<Subscription> WindowsHidBackend::watchDeviceChanges(
 
 namespace hid {
 
-std::unique_ptr<HidBackend> makeSystemBackend() {
+std::unique_ptr<HidBackend> makeSystemBackend(AccessHint) {
     return std::make_unique<windows::WindowsHidBackend>();
 }
 

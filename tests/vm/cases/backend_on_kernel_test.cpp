@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid/default_backend.h"
+#include "board/dorlit_board.h"
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/linux/device_change_watch.h"
 #include "platform/hid/plain_main_loop.h"
@@ -30,8 +30,6 @@ using hid::TJvHidDevice;
 using hid::TJvHidDeviceController;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kVendor = 0x04CC;
-constexpr std::uint16_t kProduct = 0x1235;
 constexpr auto kWait = 10s;  // generous: only keeps a missing event from stalling the run
 
 // The Dorlit descriptor with report ID 5 on its input and output report.
@@ -62,7 +60,7 @@ void PrintTo(const DeliveredReport& report, std::ostream* out) {
 // a record of every broadcast and delivered report.
 class ControllerOnKernel {
 public:
-    ControllerOnKernel() : backend_(hid::makeSystemBackend()) {
+    ControllerOnKernel() : backend_(hid::makeSystemBackend({})) {
         controller_ = std::make_unique<TJvHidDeviceController>(*backend_, loop_);
         controller_->OnDeviceChange = [this] { ++changes; };
         controller_->OnDeviceData = [this](TJvHidDevice*, std::uint8_t id, const std::uint8_t* data,
@@ -81,8 +79,7 @@ public:
     TJvHidDevice* attachedBoard() const {
         for (int i = 0; i < controller_->Count(); ++i) {
             TJvHidDevice* device = controller_->DeviceAt(i);
-            if (device->Attached() && device->VendorID() == kVendor &&
-                device->ProductID() == kProduct) {
+            if (device->Attached() && board::isBoard(device->VendorID(), device->ProductID())) {
                 return device;
             }
         }
@@ -157,7 +154,7 @@ TEST_F(OverUsbGadget, UdevdRunsSoTheBackendFollowsTheUdevSource) {
 TEST_F(OverUsbGadget, ListsTheBoardWithItsUsbParent) {
     ControllerOnKernel host;
     ASSERT_TRUE(host.waitForBoard());
-    const auto node = vmtest::waitForHidraw(kVendor, kProduct, kWait);
+    const auto node = vmtest::waitForHidraw(board::kVendorId, board::kProductId, kWait);
     ASSERT_TRUE(node);
     EXPECT_TRUE(node->onUsb) << node->sysfsPath;
 
@@ -224,7 +221,8 @@ TEST_F(OverUsbGadget, ReadsTheIdentityStringsThroughUsb) {
     EXPECT_EQ(board->ReadVendorString(), u"Tolvane");
     EXPECT_EQ(board->ReadProductString(), u"Dorlit Evaluation Board");
     EXPECT_EQ(board->ReadSerialString(), u"DORLIT-0001");
-    EXPECT_EQ(board->ReadIndexedString(86), "") << "the gadget has no string 86";
+    EXPECT_EQ(board->ReadIndexedString(board::kInterfaceStringIndex), "")
+        << "the gadget has no interface string";
     host.controller().ReleaseDevice(board);
 }
 
@@ -383,7 +381,7 @@ TEST_P(OffUsb, StringReadsGiveEmptyTextAndReportsStillFlow) {
     EXPECT_EQ(device->ReadVendorString(), u"");
     EXPECT_EQ(device->ReadProductString(), u"");
     EXPECT_EQ(device->ReadSerialString(), u"");
-    EXPECT_EQ(device->ReadIndexedString(86), "");
+    EXPECT_EQ(device->ReadIndexedString(board::kInterfaceStringIndex), "");
     EXPECT_TRUE(writeReport(*device, {0x00, 0x04}));
     EXPECT_EQ(receivedByBoard(board, 1).size(), 1u);
     host.controller().ReleaseDevice(device);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "board/dorlit_board.h"
 #include "tests/vm/support/child_process.h"
 #include "tests/vm/support/hidraw_lookup.h"
 #include "tools/virtual_board/board_identity.h"
@@ -26,8 +27,6 @@ using namespace std::chrono_literals;
 using vboard::UniqueFd;
 using vmtest::ChildProcess;
 
-constexpr std::uint16_t kVendor = 0x04CC;
-constexpr std::uint16_t kProduct = 0x1235;
 constexpr const char* kGadgets = "/sys/kernel/config/usb_gadget";
 
 struct TransportCase {
@@ -62,8 +61,8 @@ protected:
     void SetUp() override {
         board_ = std::make_unique<ChildProcess>(boardCommand(GetParam().options));
         ASSERT_TRUE(board_->waitForLine(": plugged", 10s)) << board_->output();
-        auto found = vmtest::waitForHidraw(kVendor, kProduct, 10s);
-        ASSERT_TRUE(found) << "no hidraw node for 04CC:1235\n" << board_->output();
+        auto found = vmtest::waitForHidraw(board::kVendorId, board::kProductId, 10s);
+        ASSERT_TRUE(found) << "no hidraw node for " << board::usbId() << "\n" << board_->output();
         node_ = *found;
     }
 
@@ -72,7 +71,7 @@ protected:
             board_->sendLine("quit");
             EXPECT_EQ(board_->waitForExit(10s), 0) << board_->output();
         }
-        EXPECT_TRUE(vmtest::waitForNoHidraw(kVendor, kProduct, 5s));
+        EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, 5s));
         EXPECT_TRUE(vmtest::folderEntries(kGadgets).empty()) << "a gadget was left behind";
     }
 
@@ -86,8 +85,8 @@ TEST_P(VirtualBoardOver, AppearsAsTheDorlitBoardWithItsReportDescriptor) {
     hidraw_devinfo info{};
     ASSERT_EQ(::ioctl(fd.get(), HIDIOCGRAWINFO, &info), 0);
     EXPECT_EQ(info.bustype, BUS_USB);
-    EXPECT_EQ(static_cast<std::uint16_t>(info.vendor), kVendor);
-    EXPECT_EQ(static_cast<std::uint16_t>(info.product), kProduct);
+    EXPECT_EQ(static_cast<std::uint16_t>(info.vendor), board::kVendorId);
+    EXPECT_EQ(static_cast<std::uint16_t>(info.product), board::kProductId);
 
     int size = 0;
     ASSERT_EQ(::ioctl(fd.get(), HIDIOCGRDESCSIZE, &size), 0);
@@ -95,7 +94,7 @@ TEST_P(VirtualBoardOver, AppearsAsTheDorlitBoardWithItsReportDescriptor) {
     descriptor.size = static_cast<std::uint32_t>(size);
     ASSERT_EQ(::ioctl(fd.get(), HIDIOCGRDESC, &descriptor), 0);
     EXPECT_EQ(std::vector<std::uint8_t>(descriptor.value, descriptor.value + size),
-              vboard::dorlitReportDescriptor());
+              board::reportDescriptor());
 
     char name[256] = {};
     ASSERT_GT(::ioctl(fd.get(), HIDIOCGRAWNAME(sizeof name), name), 0);
@@ -127,10 +126,10 @@ TEST_P(VirtualBoardOver, ShowsEachLedByteAndSendsInt1Reports) {
 TEST_P(VirtualBoardOver, UnplugsAndPlugsOnCommand) {
     board_->sendLine("unplug");
     ASSERT_TRUE(board_->waitForLine("unplugged", 5s)) << board_->output();
-    EXPECT_TRUE(vmtest::waitForNoHidraw(kVendor, kProduct, 5s));
+    EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, 5s));
     board_->sendLine("plug");
     ASSERT_TRUE(board_->waitForLine("plugged", 5s)) << board_->output();
-    EXPECT_TRUE(vmtest::waitForHidraw(kVendor, kProduct, 10s));
+    EXPECT_TRUE(vmtest::waitForHidraw(board::kVendorId, board::kProductId, 10s));
 }
 
 TEST_P(VirtualBoardOver, EndsCleanlyOnSigintAndSigterm) {
@@ -138,12 +137,13 @@ TEST_P(VirtualBoardOver, EndsCleanlyOnSigintAndSigterm) {
         if (!board_) {
             board_ = std::make_unique<ChildProcess>(boardCommand(GetParam().options));
             ASSERT_TRUE(board_->waitForLine(": plugged", 10s)) << board_->output();
-            ASSERT_TRUE(vmtest::waitForHidraw(kVendor, kProduct, 10s));
+            ASSERT_TRUE(vmtest::waitForHidraw(board::kVendorId, board::kProductId, 10s));
         }
         board_->signal(number);
         EXPECT_EQ(board_->waitForExit(10s), 0) << sigabbrev_np(number) << board_->output();
         board_.reset();
-        EXPECT_TRUE(vmtest::waitForNoHidraw(kVendor, kProduct, 5s)) << sigabbrev_np(number);
+        EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, 5s))
+            << sigabbrev_np(number);
         EXPECT_TRUE(vmtest::folderEntries(kGadgets).empty()) << sigabbrev_np(number);
     }
 }
@@ -179,7 +179,7 @@ TEST_P(VirtualBoardRefused, SaysWhatIsMissingAndLeavesNothing) {
     EXPECT_EQ(std::count(board.output().begin(), board.output().end(), '\n'), 1)
         << "one line expected:\n"
         << board.output();
-    EXPECT_TRUE(vmtest::findHidraw(kVendor, kProduct).empty());
+    EXPECT_TRUE(vmtest::findHidraw(board::kVendorId, board::kProductId).empty());
     EXPECT_TRUE(vmtest::folderEntries(kGadgets).empty());
 }
 

@@ -1,16 +1,29 @@
-#include "platform/gui/caption_label.h"
+#include "platform/gui/controls.h"
 
+#include <qdrawutil.h>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
 
+#include "platform/hid/ansi_text.h"
+
 namespace gui {
 namespace {
 
 // How a caption is laid out, for painting and for measuring alike.
 constexpr int kTextFlags = Qt::TextShowMnemonic | Qt::TextSingleLine;
+
+// Draws one bevel along the edge of `rect` and returns the rect inside it.
+QRect drawBevel(QPainter& painter, const QRect& rect, const QPalette& palette,
+                BevelPanel::Bevel bevel) {
+    if (bevel == BevelPanel::None) {
+        return rect;
+    }
+    qDrawShadePanel(&painter, rect, palette, bevel == BevelPanel::Lowered, 1);
+    return rect.adjusted(1, 1, -1, -1);
+}
 
 }  // namespace
 
@@ -68,6 +81,30 @@ void CaptionLabel::fitToText() {
         resize(sizeHint());
     }
     update();
+}
+
+QString fromAnsi(std::string_view narrow) {
+    return QString::fromStdU16String(hid::AnsiToWide(narrow));
+}
+
+BevelPanel::BevelPanel(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+}
+
+void BevelPanel::setOuterBevel(Bevel bevel) {
+    outer_ = bevel;
+    update();
+}
+
+void BevelPanel::setInnerBevel(Bevel bevel) {
+    inner_ = bevel;
+    update();
+}
+
+void BevelPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect inside = drawBevel(painter, rect(), palette(), outer_);
+    drawBevel(painter, inside, palette(), inner_);
 }
 
 }  // namespace gui

@@ -1,4 +1,4 @@
-#include "tests/board/board_window.h"
+#include "tests/window/board_window.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST_F(BoardWindow, EveryToggleWritesTheWholeLedByte) {
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto board = sim.plug(hid::sim::dorlitBoard());
+        const auto board = sim.plug(board::simulatedBoard());
         ASSERT_TRUE(waitForBoard());
         for (int bit : c.clicks) {
             clickBox(bit);
@@ -38,7 +38,7 @@ TEST_F(BoardWindow, EveryToggleWritesTheWholeLedByte) {
 }
 
 TEST_F(BoardWindow, AFailedWriteKeepsTheTickAndTheBitForTheNextWrite) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
     sim.setWriteFails(board, true);
@@ -53,7 +53,7 @@ TEST_F(BoardWindow, AFailedWriteKeepsTheTickAndTheBitForTheNextWrite) {
 }
 
 TEST_F(BoardWindow, TheFirstTickAfterAnUnplugAndANewClaimCarriesOnlyItsOwnBit) {
-    const auto first = sim.plug(hid::sim::dorlitBoard());
+    const auto first = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
     clickBox(0);
@@ -61,14 +61,14 @@ TEST_F(BoardWindow, TheFirstTickAfterAnUnplugAndANewClaimCarriesOnlyItsOwnBit) {
     sim.unplug(first);
     ASSERT_TRUE(waitForNoBoard());
 
-    const auto second = sim.plug(hid::sim::dorlitBoard());
+    const auto second = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
     clickBox(2);
     EXPECT_EQ(sim.writtenReports(second), (Reports{kAllOff, {0x00, 0x04}}));
 }
 
 TEST_F(BoardWindow, UnplugUnticksTheBoxesWithoutRunningLedClick) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
     for (int bit : {1, 4, 6}) {

@@ -8,20 +8,21 @@
 #include "platform/hid/plain_main_loop.h"
 
 namespace hid {
-namespace {
 
-class EventFdWaker final : public PlainMainLoop::Waker {
+// An eventfd: a post() counts it up, the wait drains it. Without one (fd -1) poll skips it and
+// posted calls wait for the next slice.
+class PlainMainLoop::Waker {
 public:
-    EventFdWaker() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    EventFdWaker(const EventFdWaker&) = delete;
-    EventFdWaker& operator=(const EventFdWaker&) = delete;
-    ~EventFdWaker() override {
+    Waker() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    Waker(const Waker&) = delete;
+    Waker& operator=(const Waker&) = delete;
+    ~Waker() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
     }
 
-    void signal() override {
+    void signal() {
         if (fd_ >= 0) {
             const std::uint64_t one = 1;
             static_cast<void>(::write(fd_, &one, sizeof one));
@@ -39,8 +40,6 @@ private:
     int fd_;
 };
 
-}  // namespace
-
 struct PlainMainLoop::Watch final : Subscription {
     std::weak_ptr<std::vector<Watch*>> list;
     int fd;
@@ -55,8 +54,12 @@ struct PlainMainLoop::Watch final : Subscription {
     }
 };
 
-std::unique_ptr<PlainMainLoop::Waker> PlainMainLoop::makeWaker() {
-    return std::make_unique<EventFdWaker>();
+PlainMainLoop::PlainMainLoop() : waker_(std::make_unique<Waker>()) {}
+
+PlainMainLoop::~PlainMainLoop() = default;
+
+void PlainMainLoop::wake() {
+    waker_->signal();
 }
 
 std::unique_ptr<Subscription> PlainMainLoop::watchReadable(int fd,
@@ -79,16 +82,15 @@ bool PlainMainLoop::runOnce(std::chrono::milliseconds timeout) {
         return runPending() > 0;
     }
 
-    auto& waker = static_cast<EventFdWaker&>(*waker_);
     std::vector<pollfd> fds;
-    fds.push_back({waker.fd(), POLLIN, 0});
+    fds.push_back({waker_->fd(), POLLIN, 0});
     for (const Watch* watch : *watches_) {
         fds.push_back({watch->fd, POLLIN, 0});
     }
     if (::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) <= 0) {
         return false;
     }
-    waker.drain();
+    waker_->drain();
     bool ran = runPending() > 0;
     for (std::size_t i = 1; i < fds.size(); ++i) {
         if (fds[i].revents == 0) {

@@ -1,7 +1,7 @@
 #include <QEvent>
 #include <thread>
 
-#include "tests/board/board_window.h"
+#include "tests/window/board_window.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
 
 // A board whose input reports carry two data bytes, so that the second one can be seen ignored.
 hid::sim::DeviceProfile boardWithTwoDataBytes() {
-    hid::sim::DeviceProfile board = hid::sim::dorlitBoard();
+    hid::sim::DeviceProfile board = board::simulatedBoard();
     board.caps.InputReportByteLength = 3;
     return board;
 }

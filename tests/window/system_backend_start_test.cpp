@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "app/zephan_form.h"
+#include "board/dorlit_board.h"
 #include "platform/gui/qt_main_thread.h"
-#include "platform/hid/default_backend.h"
-#include "tests/board/board_window.h"
+#include "tests/window/board_window.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ namespace {
 class SystemBackendStart : public BoardWindow {};
 
 TEST_F(SystemBackendStart, WithoutABoardTheWindowShowsNoBoardAndStaysResponsive) {
-    const auto backend = hid::makeSystemBackend();
+    const auto backend = hid::makeSystemBackend({});
     for (const auto& listed : backend->listDevices()) {
         auto channel = backend->open(listed, hid::OpenMode::QueryOnly);
         hid::DeviceAttributes attributes;
-        if (channel && channel->readAttributes(attributes) && attributes.VendorID == 0x04CC &&
-            attributes.ProductID == 0x1235) {
+        if (channel && channel->readAttributes(attributes) &&
+            board::isBoard(attributes.VendorID, attributes.ProductID)) {
             GTEST_SKIP() << "a Dorlit board is attached to this machine";
         }
     }

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/zephan_form.h"
-#include "platform/gui/colours.h"
+#include "board/dorlit_board.h"
+#include "platform/gui/design_look.h"
 #include "platform/gui/qt_main_thread.h"
 #include "platform/hid/sim/simulated_backend.h"
 

@@ -2,7 +2,7 @@
 
 #include <QFontInfo>
 
-#include "platform/gui/design_fonts.h"
+#include "platform/gui/design_look.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include <QApplication>
 
-#include "platform/gui/tab_order.h"
-#include "platform/gui/tag.h"
-#include "tests/board/board_window.h"
+#include "platform/gui/form_behaviour.h"
+#include "tests/window/board_window.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ TEST_F(BoardWindow, TabVisitsTheButtonsAndBoxesInDesignedOrderSkippingDisabledOn
         EXPECT_TRUE(focus == nullptr || focus->isEnabled());
     }
 
-    sim.plug(hid::sim::dorlitBoard());
+    sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
     form->Button2->setFocus();
     std::vector<QWidget*> visited;

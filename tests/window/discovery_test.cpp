@@ -1,6 +1,6 @@
 #include <QImage>
 
-#include "tests/board/board_window.h"
+#include "tests/window/board_window.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ QColor shownStatusColour(const TfrmMain& form) {
 }
 
 TEST_F(BoardWindow, StartWithABoardShowsNoBoardFirstThenClaimsItAndSwitchesItsLedsOff) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     open();
     expectNoBoardPresentation();
     EXPECT_EQ(shownStatusColour(*form), gui::clRed());
@@ -32,7 +32,7 @@ TEST_F(BoardWindow, FollowsTheBoardBeingPluggedUnpluggedAndPluggedBack) {
     settle();
     expectNoBoardPresentation();
 
-    const auto first = sim.plug(hid::sim::dorlitBoard());
+    const auto first = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
     expectBoardPresentation();
     clickBox(2);
@@ -46,7 +46,7 @@ TEST_F(BoardWindow, FollowsTheBoardBeingPluggedUnpluggedAndPluggedBack) {
     expectNoBoardPresentation();
     EXPECT_EQ(sim.writtenReports(first).size(), 3u) << "nothing is written on unplug";
 
-    const auto again = sim.plug(hid::sim::dorlitBoard());
+    const auto again = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
     expectBoardPresentation();
     for (QCheckBox* box : form->LedBoxes) {
@@ -63,7 +63,11 @@ TEST_F(BoardWindow, DevicesWithAnotherVendorOrProductAreNeitherClaimedNorWritten
         std::uint16_t vendor;
         std::uint16_t product;
     };
-    const Case cases[] = {{0x04CC, 0x1236}, {0x04CD, 0x1235}, {0x1235, 0x04CC}, {0x0000, 0x0000}};
+    const auto next = [](std::uint16_t id) { return static_cast<std::uint16_t>(id + 1); };
+    const Case cases[] = {{board::kVendorId, next(board::kProductId)},
+                          {next(board::kVendorId), board::kProductId},
+                          {board::kProductId, board::kVendorId},
+                          {0x0000, 0x0000}};
     std::vector<hid::sim::SimulatedBackend::DeviceId> others;
     for (const Case& c : cases) {
         others.push_back(sim.plug(otherDevice(c.vendor, c.product)));
@@ -73,7 +77,7 @@ TEST_F(BoardWindow, DevicesWithAnotherVendorOrProductAreNeitherClaimedNorWritten
     expectNoBoardPresentation();
 
     // Behind all of them in the list, the board is still found.
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
     EXPECT_EQ(sim.writtenReports(board), Reports{kAllOff});
     for (auto other : others) {
@@ -82,8 +86,8 @@ TEST_F(BoardWindow, DevicesWithAnotherVendorOrProductAreNeitherClaimedNorWritten
 }
 
 TEST_F(BoardWindow, TwoBoardsTheSecondTakesOverWithinTheNotificationThatLosesTheFirst) {
-    const auto first = sim.plug(hid::sim::dorlitBoard(u"FIRST"));
-    const auto second = sim.plug(hid::sim::dorlitBoard(u"SECOND"));
+    const auto first = sim.plug(board::simulatedBoard(u"FIRST"));
+    const auto second = sim.plug(board::simulatedBoard(u"SECOND"));
     open();
     ASSERT_TRUE(waitForBoard());
     settle();
@@ -106,7 +110,7 @@ TEST_F(BoardWindow, TwoBoardsTheSecondTakesOverWithinTheNotificationThatLosesThe
 }
 
 TEST_F(BoardWindow, AnotherDeviceComingAndGoingLeavesTheHeldBoardAlone) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
     clickBox(0);
@@ -142,7 +146,7 @@ TEST_F(BoardWindow, UpdateControlsBeforeTheLedBoxesAreKnownChangesNothing) {
 }
 
 TEST_F(BoardWindow, ClosingWithABoardHeldReleasesItAndWritesNothing) {
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
     clickBox(0);

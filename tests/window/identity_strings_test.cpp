@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "tests/board/board_window.h"
+#include "tests/window/board_window.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
         int requestsSecond;  // and by a second one
     };
     const Case cases[] = {
-        {"vendor", Pair::Vendor, [](DeviceProfile&) {}, "Tolvane Semiconductors", 1, 0},
+        {"vendor", Pair::Vendor, [](DeviceProfile&) {}, "Tolvane", 1, 0},
         {"no manufacturer string", Pair::Vendor, [](DeviceProfile& d) { d.manufacturer.reset(); },
          "", 1, 1},
         {"empty manufacturer string", Pair::Vendor, [](DeviceProfile& d) { d.manufacturer = u""; },
@@ -49,24 +49,27 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
          "", 2, 2},
         {"empty serial", Pair::Serial, [](DeviceProfile& d) { d.serialNumber = u""; }, "", 2, 2},
         {"interface", Pair::Interface, [](DeviceProfile&) {}, "Dorlit HID Interface", 1, 1},
-        {"no descriptor 86", Pair::Interface, [](DeviceProfile& d) { d.indexedStrings.erase(86); },
-         "", 1, 1},
+        {"no interface string", Pair::Interface,
+         [](DeviceProfile& d) { d.indexedStrings.erase(board::kInterfaceStringIndex); }, "", 1, 1},
         {"254 characters", Pair::Product, [&](DeviceProfile& d) { d.product = long254; },
          QString::fromStdU16String(long254), 1, 0},
         {"outside Windows-1252", Pair::Vendor,
          [](DeviceProfile& d) { d.manufacturer = u"Zephan \u4E2D \u20AC \xD800 \u00E9"; },
          "Zephan ? \u20AC ? \u00E9", 1, 0},
         {"outside Windows-1252, indexed", Pair::Interface,
-         [](DeviceProfile& d) { d.indexedStrings[86] = u"\u2603 HID"; }, "? HID", 1, 1},
+         [](DeviceProfile& d) { d.indexedStrings[board::kInterfaceStringIndex] = u"\u2603 HID"; },
+         "? HID", 1, 1},
         {"ampersands", Pair::Product, [](DeviceProfile& d) { d.product = u"Dorlit && &Zephan"; },
          "Dorlit && &Zephan", 1, 0},
         {"markup", Pair::Interface,
-         [](DeviceProfile& d) { d.indexedStrings[86] = u"<b>HID</b> <a href=\"x\">x</a>"; },
+         [](DeviceProfile& d) {
+             d.indexedStrings[board::kInterfaceStringIndex] = u"<b>HID</b> <a href=\"x\">x</a>";
+         },
          "<b>HID</b> <a href=\"x\">x</a>", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeviceProfile profile = hid::sim::dorlitBoard();
+        DeviceProfile profile = board::simulatedBoard();
         c.device(profile);
         const auto board = openWithBoard(profile);
         const std::pair<QPushButton*, gui::CaptionLabel*> pairs[] = {{form->Button1, form->Label1},
@@ -91,11 +94,11 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
 }
 
 TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain) {
-    const auto first = openWithBoard(hid::sim::dorlitBoard(u"FIRST"));
+    const auto first = openWithBoard(board::simulatedBoard(u"FIRST"));
     for (QPushButton* button : buttons()) {
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    const QStringList fetched{"Tolvane Semiconductors", "Dorlit Evaluation Board", "FIRST",
+    const QStringList fetched{"Tolvane", "Dorlit Evaluation Board", "FIRST",
                               "Dorlit HID Interface"};
     auto shown = [&] {
         return QStringList{form->Label1->caption(), form->Label2->caption(),
@@ -107,14 +110,14 @@ TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain
     ASSERT_TRUE(waitForNoBoard());
     EXPECT_EQ(shown(), fetched);
 
-    DeviceProfile renamed = hid::sim::dorlitBoard(u"SECOND");
-    renamed.manufacturer = u"Tolvane";
+    DeviceProfile renamed = board::simulatedBoard(u"SECOND");
+    renamed.manufacturer = u"Tolvane Semiconductors";
     const auto second = sim.plug(renamed);
     ASSERT_TRUE(waitForBoard());
     EXPECT_EQ(shown(), fetched);
     const int before = sim.stringRequestCount(second);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
-    EXPECT_EQ(form->Label1->caption(), QStringLiteral("Tolvane"));
+    EXPECT_EQ(form->Label1->caption(), QStringLiteral("Tolvane Semiconductors"));
     EXPECT_EQ(sim.stringRequestCount(second) - before, 1);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/first_activation.h"
+#include "platform/gui/form_behaviour.h"
 #include "platform/gui/qt_main_thread.h"
 
 namespace {
