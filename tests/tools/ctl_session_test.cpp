@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,11 +23,24 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-// An output stream that another thread may read while the session writes to it.
+// An output stream that another thread may read while the session writes to it, and that can
+// fail as a full disk or a closed pipe does.
 class SharedText : private std::streambuf {
 public:
     SharedText() : stream(this) {}
     std::ostream stream;
+
+    // Every write after `lines` whole lines fails with `error`.
+    void failAfter(int lines, std::errc error) {
+        std::lock_guard lock(mutex_);
+        linesAccepted_ = lines;
+        error_ = std::make_error_code(error);
+    }
+
+    std::error_code error() const {
+        std::lock_guard lock(mutex_);
+        return failed_ ? error_ : std::error_code();
+    }
 
     std::string text() const {
         std::lock_guard lock(mutex_);
@@ -52,6 +68,10 @@ private:
     int_type overflow(int_type c) override {
         if (c != traits_type::eof()) {
             std::lock_guard lock(mutex_);
+            if (error_ && std::count(text_.begin(), text_.end(), '\n') >= linesAccepted_) {
+                failed_ = true;
+                return traits_type::eof();
+            }
             text_ += static_cast<char>(c);
         }
         return c;
@@ -59,6 +79,9 @@ private:
 
     mutable std::mutex mutex_;
     std::string text_;
+    int linesAccepted_ = 0;
+    std::error_code error_;
+    bool failed_ = false;
 };
 
 std::chrono::system_clock::time_point fixedTime() {
@@ -75,7 +98,7 @@ protected:
     SharedText out;
     SharedText err;
     std::atomic<bool> stop{false};
-    ctl::CtlSession session{sim, loop, {out.stream, err.stream, &fixedTime, stop}};
+    ctl::CtlSession session{sim, loop, io()};
     std::thread board;
 
     ~CtlSessionTest() override {
@@ -84,13 +107,19 @@ protected:
         }
     }
 
-    int run(std::vector<std::string> arguments) {
+    ctl::SessionIo io() {
+        return {out.stream, err.stream, &fixedTime, stop, [this] { return out.error(); }};
+    }
+
+    int run(std::vector<std::string> arguments) { return runOn(session, std::move(arguments)); }
+
+    static int runOn(ctl::CtlSession& on, std::vector<std::string> arguments) {
         const auto parsed = ctl::parseArguments(arguments);
         if (const auto* error = std::get_if<ctl::UsageError>(&parsed)) {
             ADD_FAILURE() << error->message;
             return -1;
         }
-        return session.run(std::get<ctl::CtlOptions>(parsed));
+        return on.run(std::get<ctl::CtlOptions>(parsed));
     }
 
     static hid::sim::DeviceProfile boardAt(std::string path, std::u16string serial) {
@@ -258,23 +287,45 @@ TEST_F(CtlSessionTest, RawStringsSkipTheSerialNumberCheck) {
     EXPECT_NE(out.text().find(R"("serial":"DORLIT-VM",)"), std::string::npos) << out.text();
 }
 
-TEST_F(CtlSessionTest, WatchPrintsOneLinePerInt1ChangeUntilCount) {
+struct WatchCase {
+    std::vector<Bytes> reports;
+    std::string count;
+    std::vector<std::string> lines;  // after the watching line, without the time stamp
+};
+
+class WatchReports : public CtlSessionTest, public ::testing::WithParamInterface<WatchCase> {};
+
+// The first report tells where INT1 stands, which is no change; only the first data byte
+// counts, and a repeat of a state is no change.
+TEST_P(WatchReports, GiveTheStateThenOneLinePerChangeUntilCount) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
-        // Only the first data byte counts; repeats of a state are no change.
-        for (const Bytes& report : {Bytes{0x00, 0x01}, Bytes{0x00, 0x80}, Bytes{0x05, 0xFF, 0x00},
-                                    Bytes{0x00, 0x00, 0x01}}) {
+        for (const Bytes& report : GetParam().reports) {
             sim.sendInputReport(id, report);
         }
     });
-    EXPECT_EQ(run({"watch", "--count", "2", "--timeout", "60"}), ctl::kSuccess);
-    EXPECT_EQ(out.text(),
-              "2026-01-02T03:04:05.678Z watching /dev/hidraw0 (serial A-1)\n"
-              "2026-01-02T03:04:05.678Z INT1 pressed\n"
-              "2026-01-02T03:04:05.678Z INT1 not pressed\n");
+    EXPECT_EQ(run({"watch", "--count", GetParam().count, "--timeout", "60"}), ctl::kSuccess);
+    const std::string time = "2026-01-02T03:04:05.678Z ";
+    std::string expected = time + "watching /dev/hidraw0 (serial A-1)\n";
+    for (const std::string& line : GetParam().lines) {
+        expected += time + line + "\n";
+    }
+    EXPECT_EQ(out.text(), expected);
     EXPECT_EQ(sim.openChannelCount(id), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchReports,
+    ::testing::Values(
+        // "Wait for a press": the released state at the start is not the awaited change.
+        WatchCase{{{0x00, 0x00}, {0x00, 0x00}, {0x00, 0x01}},
+                  "1",
+                  {"state INT1 not pressed", "INT1 pressed"}},
+        WatchCase{
+            {{0x00, 0x01}, {0x00, 0x80}, {0x05, 0xFF, 0x00}, {0x00, 0x00, 0x01}, {0x00, 0x01}},
+            "2",
+            {"state INT1 pressed", "INT1 not pressed", "INT1 pressed"}}));
 
 TEST_F(CtlSessionTest, WatchTimeoutBeforeCountHasItsOwnStatus) {
     sim.plug(boardAt("/dev/hidraw0", u"A-1"));
@@ -296,12 +347,15 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
         sim.sendInputReport(first, {0x00, 0x01});
-        ASSERT_TRUE(out.waitFor(R"("pressed")"));
+        sim.sendInputReport(first, {0x00, 0x00});
+        ASSERT_TRUE(out.waitFor(R"("released")"));
         sim.unplug(first);
         ASSERT_TRUE(out.waitFor(R"("unplugged")"));
         const auto again = sim.plug(boardAt("/dev/hidraw5", u"A-1"));
         ASSERT_TRUE(out.waitFor(R"("plugged","path":"/dev/hidraw5")"));
-        // The new claim starts from an unknown state: the first report shows, pressed or not.
+        // The new claim starts from an unknown state: its first report is the state again, and
+        // only the change after it counts.
+        sim.sendInputReport(again, {0x00, 0x00});
         sim.sendInputReport(again, {0x00, 0x01});
     });
     EXPECT_EQ(run({"--json", "watch", "--count", "2", "--timeout", "60"}), ctl::kSuccess);
@@ -310,7 +364,10 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
                               R"("event":"watching","path":"/dev/hidraw0","serial":"A-1"})"
                               "\n" +
                               time +
-                              R"("event":"pressed","int1":true})"
+                              R"("event":"state","int1":true})"
+                              "\n" +
+                              time +
+                              R"("event":"released","int1":false})"
                               "\n" +
                               time +
                               R"("event":"unplugged","path":"/dev/hidraw0","serial":"A-1"})"
@@ -319,8 +376,293 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
                               R"("event":"plugged","path":"/dev/hidraw5","serial":"A-1"})"
                               "\n" +
                               time +
+                              R"("event":"state","int1":false})"
+                              "\n" +
+                              time +
                               R"("event":"pressed","int1":true})"
                               "\n");
+}
+
+TEST_F(CtlSessionTest, WatchEndsWhenTheReplugedBoardCannotBeRead) {
+    const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    board = std::thread([&] {
+        ASSERT_TRUE(out.waitFor("watching"));
+        sim.unplug(first);
+        ASSERT_TRUE(out.waitFor("unplugged"));
+        auto locked = boardAt("/dev/hidraw5", u"A-1");
+        locked.opensReadWrite = false;
+        sim.plug(locked);
+    });
+    EXPECT_EQ(run({"watch", "--timeout", "60"}), ctl::kIoError);
+    EXPECT_EQ(out.text().find("plugged /dev/hidraw5"), std::string::npos) << out.text();
+    expectOneErrorLine("cannot read the board's reports from /dev/hidraw5");
+}
+
+struct NoAccessCase {
+    std::vector<std::string> arguments;
+    std::string error;
+};
+
+class WithoutReadWriteAccess : public CtlSessionTest,
+                               public ::testing::WithParamInterface<NoAccessCase> {};
+
+// A board whose node the user may open for queries only (no udev rule yet) can be listed, but
+// a command that must read or write reports fails with the I/O status; watch must not wait on
+// reports that can never come.
+TEST_P(WithoutReadWriteAccess, IsAnIoError) {
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    profile.opensReadWrite = false;
+    const auto id = sim.plug(profile);
+    EXPECT_EQ(run(GetParam().arguments), ctl::kIoError);
+    EXPECT_EQ(out.text(), "");
+    expectOneErrorLine(GetParam().error);
+    EXPECT_EQ(sim.openChannelCount(id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WithoutReadWriteAccess,
+    ::testing::Values(NoAccessCase{{"leds", "1"}, "cannot write the LED report to /dev/hidraw0"},
+                      NoAccessCase{{"watch", "--timeout", "60"},
+                                   "cannot read the board's reports from /dev/hidraw0"}));
+
+struct PickCase {
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;     // part of the one error line; empty: no error
+    std::string ledsPath;  // the one board that got an LED report; empty: none
+};
+
+class PickingABoard : public CtlSessionTest, public ::testing::WithParamInterface<PickCase> {};
+
+// Two boards share a serial number, and two more differ only in characters that the
+// narrow-text rule turns into '?'. A --serial that more than one board has picks none of them;
+// --path picks exactly one.
+TEST_P(PickingABoard, NeverPicksOneOfSeveralMatches) {
+    const std::map<std::string, std::u16string> boards = {{"/dev/hidraw0", u"A-1"},
+                                                          {"/dev/hidraw2", u"A-1"},
+                                                          {"/dev/hidraw4", u"B\u4e2d"},
+                                                          {"/dev/hidraw6", u"B\u4e8c"}};
+    std::map<std::string, hid::sim::SimulatedBackend::DeviceId> ids;
+    for (const auto& [path, serial] : boards) {
+        ids[path] = sim.plug(boardAt(path, serial));
+    }
+    EXPECT_EQ(run(GetParam().arguments), GetParam().status);
+    if (GetParam().error.empty()) {
+        EXPECT_EQ(err.text(), "");
+    } else {
+        expectOneErrorLine(GetParam().error);
+    }
+    for (const auto& [path, id] : ids) {
+        EXPECT_EQ(sim.writtenReports(id).size(), path == GetParam().ledsPath ? 1U : 0U) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PickingABoard,
+    ::testing::Values(
+        PickCase{{"leds", "1", "--serial", "A-1"},
+                 ctl::kUsageError,
+                 "more than one board has serial number 'A-1' (/dev/hidraw0, /dev/hidraw2); "
+                 "pick one with --path",
+                 ""},
+        PickCase{{"leds", "1", "--serial", "B?"},
+                 ctl::kUsageError,
+                 "more than one board has serial number 'B?' (/dev/hidraw4, /dev/hidraw6)",
+                 ""},
+        PickCase{{"strings", "--serial", "A-1"}, ctl::kUsageError, "more than one board", ""},
+        PickCase{{"watch", "--serial", "A-1", "--timeout", "60"},
+                 ctl::kUsageError,
+                 "more than one board",
+                 ""},
+        PickCase{{"leds", "5", "--path", "/dev/hidraw2"}, ctl::kSuccess, "", "/dev/hidraw2"},
+        PickCase{{"leds", "5", "--path", "/dev/hidraw9"},
+                 ctl::kNoBoard,
+                 "no Dorlit board (04CC:1235) is attached at '/dev/hidraw9'",
+                 ""},
+        // list picks nothing: it shows every board that matches.
+        PickCase{{"list", "--serial", "A-1"}, ctl::kSuccess, "", ""}));
+
+// The simulated system, with the board unplugged just as one kind of string request reaches it.
+class UnplugAtStringRequest : public hid::HidBackend {
+public:
+    UnplugAtStringRequest(hid::sim::SimulatedBackend& sim, hid::sim::SimulatedBackend::DeviceId id,
+                          hid::StringRequest at)
+        : sim_(sim), id_(id), at_(at) {}
+
+    bool servicesPresent() const override { return sim_.servicesPresent(); }
+    std::vector<hid::ListedDevice> listDevices() override { return sim_.listDevices(); }
+    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device,
+                                          hid::OpenMode mode) override {
+        auto channel = sim_.open(device, mode);
+        if (!channel) {
+            return nullptr;
+        }
+        return std::make_unique<Channel>(*this, std::move(channel));
+    }
+    std::unique_ptr<hid::Subscription> watchDeviceChanges(
+        hid::MainThread& mainThread, std::function<void()> broadcast) override {
+        return sim_.watchDeviceChanges(mainThread, std::move(broadcast));
+    }
+
+private:
+    class Channel : public hid::HidChannel {
+    public:
+        Channel(UnplugAtStringRequest& owner, std::unique_ptr<hid::HidChannel> inner)
+            : owner_(owner), inner_(std::move(inner)) {}
+        bool readAttributes(hid::DeviceAttributes& out) override {
+            return inner_->readAttributes(out);
+        }
+        bool readCaps(hid::DeviceCaps& out) override { return inner_->readCaps(out); }
+        hid::ReadResult readReport(std::span<std::uint8_t> buffer,
+                                   std::chrono::milliseconds slice) override {
+            return inner_->readReport(buffer, slice);
+        }
+        void wake() override { inner_->wake(); }
+        bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override {
+            return inner_->writeReport(report, written);
+        }
+        bool readString(hid::StringRequest request, std::span<char16_t> buffer) override {
+            if (request.kind == owner_.at_.kind && request.index == owner_.at_.index) {
+                owner_.sim_.unplug(owner_.id_);
+            }
+            return inner_->readString(request, buffer);
+        }
+
+    private:
+        UnplugAtStringRequest& owner_;
+        std::unique_ptr<hid::HidChannel> inner_;
+    };
+
+    hid::sim::SimulatedBackend& sim_;
+    hid::sim::SimulatedBackend::DeviceId id_;
+    hid::StringRequest at_;
+};
+
+struct VanishCase {
+    std::vector<std::string> arguments;
+    hid::StringRequest unplugAt;
+};
+
+class BoardGoneDuringStrings : public CtlSessionTest,
+                               public ::testing::WithParamInterface<VanishCase> {};
+
+// A board unplugged before its strings are all read answers with empty text, which must not
+// pass for the board's strings.
+TEST_P(BoardGoneDuringStrings, IsAnIoError) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    UnplugAtStringRequest vanishing(sim, id, GetParam().unplugAt);
+    ctl::CtlSession onVanishing(vanishing, loop, io());
+    EXPECT_EQ(runOn(onVanishing, GetParam().arguments), ctl::kIoError);
+    EXPECT_EQ(out.text(), "");
+    expectOneErrorLine("the board at /dev/hidraw0 was unplugged while its strings were read");
+    EXPECT_EQ(sim.openChannelCount(id), 0);
+}
+
+constexpr hid::StringRequest kManufacturer{hid::StringKind::Manufacturer, 0};
+constexpr hid::StringRequest kInterface{hid::StringKind::Indexed, 86};
+
+INSTANTIATE_TEST_SUITE_P(Table, BoardGoneDuringStrings,
+                         ::testing::Values(VanishCase{{"strings"}, kManufacturer},
+                                           VanishCase{{"--json", "strings"}, kInterface},
+                                           VanishCase{{"strings", "--raw"}, kManufacturer},
+                                           VanishCase{{"strings", "--raw"}, kInterface}));
+
+struct OutputFailureCase {
+    std::vector<std::string> arguments;
+    int linesAccepted;  // before every write fails; watch gets one report after them
+    std::errc error;
+    int status;
+    std::string errorLine;  // empty: nothing on stderr
+};
+
+std::string cannotWrite(std::errc error) {
+    return "cannot write standard output: " + std::make_error_code(error).message();
+}
+
+class FailedOutput : public CtlSessionTest,
+                     public ::testing::WithParamInterface<OutputFailureCase> {};
+
+// Output that does not reach its reader (a full disk, a closed pipe) is an I/O error with one
+// line, whatever the command; watch ends at the first failed line, and quietly on a closed pipe,
+// whose reader has seen what it wanted.
+TEST_P(FailedOutput, IsReportedOnce) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    out.failAfter(GetParam().linesAccepted, GetParam().error);
+    if (GetParam().linesAccepted > 0) {
+        board = std::thread([&] {
+            ASSERT_TRUE(out.waitFor("watching"));
+            sim.sendInputReport(id, {0x00, 0x01});
+        });
+    }
+    EXPECT_EQ(run(GetParam().arguments), GetParam().status);
+    if (GetParam().errorLine.empty()) {
+        EXPECT_EQ(err.text(), "");
+    } else {
+        expectOneErrorLine(GetParam().errorLine);
+    }
+    EXPECT_EQ(sim.openChannelCount(id), 0);
+}
+
+// watch runs with --count 1 --timeout 60: a watch that did not end at the failure would end by
+// the timeout with its own status.
+const std::vector<std::string> kWatch = {"watch", "--count", "1", "--timeout", "60"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedOutput,
+    ::testing::Values(OutputFailureCase{{"--version"},
+                                        0,
+                                        std::errc::no_space_on_device,
+                                        ctl::kIoError,
+                                        cannotWrite(std::errc::no_space_on_device)},
+                      OutputFailureCase{{"--help"},
+                                        0,
+                                        std::errc::broken_pipe,
+                                        ctl::kIoError,
+                                        cannotWrite(std::errc::broken_pipe)},
+                      OutputFailureCase{{"list"},
+                                        0,
+                                        std::errc::no_space_on_device,
+                                        ctl::kIoError,
+                                        cannotWrite(std::errc::no_space_on_device)},
+                      OutputFailureCase{{"--json", "strings"},
+                                        0,
+                                        std::errc::no_space_on_device,
+                                        ctl::kIoError,
+                                        cannotWrite(std::errc::no_space_on_device)},
+                      OutputFailureCase{{"strings"},
+                                        0,
+                                        std::errc::broken_pipe,
+                                        ctl::kIoError,
+                                        cannotWrite(std::errc::broken_pipe)},
+                      OutputFailureCase{{"leds", "1"},
+                                        0,
+                                        std::errc::broken_pipe,
+                                        ctl::kIoError,
+                                        cannotWrite(std::errc::broken_pipe)},
+                      // A command that failed already keeps its status and its one line.
+                      OutputFailureCase{{"--json", "list", "--serial", "Z-9"},
+                                        0,
+                                        std::errc::no_space_on_device,
+                                        ctl::kNoBoard,
+                                        "no Dorlit board"},
+                      OutputFailureCase{kWatch, 0, std::errc::no_space_on_device, ctl::kIoError,
+                                        cannotWrite(std::errc::no_space_on_device)},
+                      OutputFailureCase{kWatch, 0, std::errc::broken_pipe, ctl::kSuccess, ""},
+                      OutputFailureCase{kWatch, 1, std::errc::no_space_on_device, ctl::kIoError,
+                                        cannotWrite(std::errc::no_space_on_device)},
+                      OutputFailureCase{kWatch, 1, std::errc::broken_pipe, ctl::kSuccess, ""}));
+
+TEST_F(CtlSessionTest, ScriptEndsWhenItsOutputFails) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    out.failAfter(0, std::errc::no_space_on_device);
+    std::vector<std::string> lines = {"leds 1", "leds 2"};
+    std::size_t next = 0;
+    const int status = session.runScript({}, [&]() -> std::optional<std::string> {
+        return next < lines.size() ? std::optional(lines[next++]) : std::nullopt;
+    });
+    EXPECT_EQ(status, ctl::kIoError);
+    EXPECT_EQ(sim.writtenReports(id), (std::vector<Bytes>{{0x00, 0x01}}));
+    expectOneErrorLine(cannotWrite(std::errc::no_space_on_device));
 }
 
 TEST_F(CtlSessionTest, ScriptRunsEachLineAndMarksItsEnd) {

@@ -117,6 +117,12 @@ std::variant<CtlOptions, UsageError> parseArguments(const std::vector<std::strin
                 return UsageError{"--serial needs a serial number"};
             }
             options.serial = *text;
+        } else if (argument == "--path") {
+            const auto text = value();
+            if (!text || text->empty()) {
+                return UsageError{"--path needs a device path"};
+            }
+            options.path = *text;
         } else if (argument == "--count") {
             const auto text = value();
             if (!text) {
@@ -170,6 +176,9 @@ std::variant<CtlOptions, UsageError> parseArguments(const std::vector<std::strin
     } else if (!words.empty()) {
         return UsageError{"unexpected argument '" + words.front() + "'"};
     }
+    if (options.serial && options.path) {
+        return UsageError{"--serial and --path both pick a board; give one of them"};
+    }
     if (options.raw && options.command != Command::Strings) {
         return UsageError{"--raw applies to strings only"};
     }
@@ -193,8 +202,10 @@ const char* usageText() {
         "  leds VALUE         set the eight LEDs: a byte (0 to 255 or 0x00 to 0xFF, bit k\n"
         "                     is P1.(16+k)) or pins such as P1.18=on P1.16=off, all others\n"
         "                     off\n"
-        "  watch              one line with a time stamp per INT1 change (and per unplug\n"
-        "                     or plug) until Ctrl+C, SIGTERM, --count or --timeout\n"
+        "  watch              INT1's state when the board's first report comes, then one\n"
+        "                     line with a time stamp per INT1 change (and per unplug or\n"
+        "                     plug) until Ctrl+C, SIGTERM, --count, --timeout or a closed\n"
+        "                     pipe\n"
         "  strings            manufacturer, product, serial number and interface (" +
         std::to_string(board::kInterfaceStringIndex) +
         ")\n"
@@ -203,14 +214,18 @@ const char* usageText() {
         "                     language list (for systems that cannot read that list)\n"
         "\n"
         "Options:\n"
-        "  --serial S         use the board with serial number S (default: the first)\n"
+        "  --serial S         use the board with serial number S, refused where more than\n"
+        "                     one board has it (without --serial or --path: the first)\n"
+        "  --path P           use the board at device path P, as list shows it\n"
         "  --json             JSON output (watch: one object per line)\n"
-        "  --count N          watch: end after N INT1 changes\n"
+        "  --count N          watch: end after N INT1 changes (the state at the start, and\n"
+        "                     after a replug, is no change)\n"
         "  --timeout S        watch: end after S seconds\n"
         "  --wait S           wait up to S seconds for a board to be plugged in\n"
         "  --help, --version\n"
         "\n"
-        "Exit status: 0 success, 1 I/O error, 2 usage error, 3 no board found,\n"
+        "Exit status: 0 success, 1 I/O error (also a failed write of standard output),\n"
+        "2 usage error (also a --serial that more than one board has), 3 no board found,\n"
         "4 watch --timeout passed before --count changes.\n";
     return text.c_str();
 }

@@ -15,6 +15,7 @@ struct CtlOptions {
     Command command = Command::Help;
     std::uint8_t leds = 0;              // leds
     std::optional<std::string> serial;  // --serial: only the board with this serial number
+    std::optional<std::string> path;    // --path: only the board at this device path
     bool json = false;                  // --json
     bool raw = false;                   // strings --raw: the device's answers, no serial check
     std::optional<unsigned> count;      // watch --count: end after this many INT1 changes

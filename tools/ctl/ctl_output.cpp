@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "tools/ctl/device_text.h"
 #include "tools/ctl/json_text.h"
@@ -23,6 +24,9 @@ const char* eventName(WatchEvent event) {
     switch (event) {
         case WatchEvent::Watching:
             return "watching";
+        case WatchEvent::InitiallyPressed:
+        case WatchEvent::InitiallyReleased:
+            return "state";
         case WatchEvent::Pressed:
             return "pressed";
         case WatchEvent::Released:
@@ -33,6 +37,20 @@ const char* eventName(WatchEvent event) {
             return "plugged";
     }
     return "";
+}
+
+// INT1 as an event shows it, pressed or not; nullopt for the events about the board.
+std::optional<bool> int1Of(WatchEvent event) {
+    switch (event) {
+        case WatchEvent::InitiallyPressed:
+        case WatchEvent::Pressed:
+            return true;
+        case WatchEvent::InitiallyReleased:
+        case WatchEvent::Released:
+            return false;
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -97,14 +115,18 @@ std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEv
     const std::string time = utcTimestamp(when);
     if (json) {
         std::string out = "{\"time\":\"" + time + "\",\"event\":\"" + eventName(event) + "\"";
-        if (event == WatchEvent::Pressed || event == WatchEvent::Released) {
-            out += std::string(",\"int1\":") + (event == WatchEvent::Pressed ? "true" : "false");
+        if (const auto pressed = int1Of(event)) {
+            out += std::string(",\"int1\":") + (*pressed ? "true" : "false");
         } else {
             out += "," + boardJsonFields(board);
         }
         return out + "}\n";
     }
     switch (event) {
+        case WatchEvent::InitiallyPressed:
+            return time + " state INT1 pressed\n";
+        case WatchEvent::InitiallyReleased:
+            return time + " state INT1 not pressed\n";
         case WatchEvent::Pressed:
             return time + " INT1 pressed\n";
         case WatchEvent::Released:

@@ -21,7 +21,17 @@ struct BoardStrings {
     std::string interfaceName;  // the interface string (board::kInterfaceStringIndex)
 };
 
-enum class WatchEvent { Watching, Pressed, Released, Unplugged, Plugged };
+// InitiallyPressed and InitiallyReleased: INT1 as the first report of a claim finds it, which
+// is a starting state and no change.
+enum class WatchEvent {
+    Watching,
+    InitiallyPressed,
+    InitiallyReleased,
+    Pressed,
+    Released,
+    Unplugged,
+    Plugged
+};
 
 // bcdDevice as "major.minor", 0x0100 -> "1.00".
 std::string versionText(std::uint16_t bcd);

@@ -7,6 +7,7 @@
 #include "board/dorlit_board.h"
 #include "tools/ctl/device_text.h"
 #include "tools/ctl/exit_status.h"
+#include "tools/ctl/standard_output.h"
 
 namespace ctl {
 namespace {
@@ -35,7 +36,31 @@ int CtlSession::noBoard(const CtlOptions& options) {
         return fail(kNoBoard, "no Dorlit board (" + board::usbId() + ") with serial number '" +
                                   terminalSafe(*options.serial) + "' is attached");
     }
+    if (options.path) {
+        return fail(kNoBoard, "no Dorlit board (" + board::usbId() + ") is attached at '" +
+                                  terminalSafe(*options.path) + "'");
+    }
     return fail(kNoBoard, "no Dorlit board (" + board::usbId() + ") is attached");
+}
+
+bool CtlSession::write(const std::string& text) {
+    io_.out << text << std::flush;
+    return io_.out.good();
+}
+
+int CtlSession::checkOutput(int status, bool closedPipeEndsQuietly) {
+    if (io_.out.good() || outputFailureHandled_) {
+        return status;
+    }
+    outputFailureHandled_ = true;
+    const std::error_code error = io_.outError ? io_.outError() : std::error_code();
+    if (closedPipeEndsQuietly && error == std::errc::broken_pipe) {
+        return status;  // the reader has seen what it wanted, as after `watch | head -n 3`
+    }
+    if (status != kSuccess) {
+        return status;  // its own error line is written already: one line per failure
+    }
+    return fail(kIoError, error ? outputFailureMessage(error) : "cannot write standard output");
 }
 
 bool CtlSession::startController() {
@@ -64,7 +89,8 @@ std::vector<CtlSession::Found> CtlSession::findBoards(const CtlOptions& options)
             // Read while the device is visited; the object keeps a serial number it got.
             BoardRow row{device->DevicePath(), wideToOutput(device->ReadSerialString()),
                          device->Attributes().VersionNumber};
-            if (!options.serial || row.serial == *options.serial) {
+            if ((!options.serial || row.serial == *options.serial) &&
+                (!options.path || row.path == *options.path)) {
                 found.push_back({index, std::move(row)});
             }
         }
@@ -89,23 +115,43 @@ std::vector<CtlSession::Found> CtlSession::waitForBoards(const CtlOptions& optio
     }
 }
 
+const CtlSession::Found* CtlSession::pickBoard(const CtlOptions& options,
+                                               const std::vector<Found>& found, int& status) {
+    if (found.empty()) {
+        status = noBoard(options);
+        return nullptr;
+    }
+    // Two boards may share a serial number, or the narrow-text rule may make two into one
+    // text: a command for one of them must not reach the other.
+    if (options.serial && found.size() > 1) {
+        std::string paths;
+        for (const Found& board : found) {
+            paths += (paths.empty() ? "" : ", ") + terminalSafe(board.row.path);
+        }
+        status = fail(kUsageError, "more than one board has serial number '" +
+                                       terminalSafe(*options.serial) + "' (" + paths +
+                                       "); pick one with --path");
+        return nullptr;
+    }
+    return &found.front();
+}
+
 hid::TJvHidDevice* CtlSession::claimBoard(const CtlOptions& options, BoardRow& row, int& status) {
     if (!startController()) {
         status = fail(kIoError, "the system's HID services are not available");
         return nullptr;
     }
     const auto found = waitForBoards(options);
-    if (found.empty()) {
-        status = noBoard(options);
+    const Found* picked = pickBoard(options, found, status);
+    if (picked == nullptr) {
         return nullptr;
     }
     hid::TJvHidDevice* device = nullptr;
-    if (!controller_->ClaimDeviceAt(found.front().index, device)) {
-        status =
-            fail(kIoError, "cannot claim the board at " + terminalSafe(found.front().row.path));
+    if (!controller_->ClaimDeviceAt(picked->index, device)) {
+        status = fail(kIoError, "cannot claim the board at " + terminalSafe(picked->row.path));
         return nullptr;
     }
-    row = found.front().row;
+    row = picked->row;
     return device;
 }
 
@@ -116,13 +162,35 @@ void CtlSession::release(hid::TJvHidDevice*& device) {
     }
 }
 
+bool CtlSession::opensForReading(const hid::TJvHidDevice& board) {
+    // The claim starts reading only where the device opens for reading and writing, and says
+    // nothing where it does not: ask the system the same question.
+    return backend_.open({board.InstanceId(), board.DevicePath()}, hid::OpenMode::ReadWrite) !=
+           nullptr;
+}
+
+bool CtlSession::stillPresent(const hid::TJvHidDevice& board) {
+    // The controller learns of an unplug only from the main loop; the system's list is current.
+    if (!board.Attached()) {
+        return false;
+    }
+    const auto listed = backend_.listDevices();
+    return std::any_of(listed.begin(), listed.end(), [&](const hid::ListedDevice& device) {
+        return device.instanceId == board.InstanceId();
+    });
+}
+
 int CtlSession::run(const CtlOptions& options) {
+    return checkOutput(runCommand(options), options.command == Command::Watch);
+}
+
+int CtlSession::runCommand(const CtlOptions& options) {
     switch (options.command) {
         case Command::Help:
-            io_.out << usageText() << std::flush;
+            write(usageText());
             return kSuccess;
         case Command::Version:
-            io_.out << "dorlit-ctl " << ZEPHAN_CTL_VERSION << std::endl;
+            write(std::string("dorlit-ctl ") + ZEPHAN_CTL_VERSION + "\n");
             return kSuccess;
         case Command::List:
             return list(options);
@@ -149,11 +217,11 @@ int CtlSession::list(const CtlOptions& options) {
     }
     if (rows.empty()) {
         if (options.json) {
-            io_.out << formatList(rows, true) << std::flush;
+            write(formatList(rows, true));
         }
         return noBoard(options);
     }
-    io_.out << formatList(rows, options.json) << std::flush;
+    write(formatList(rows, options.json));
     return kSuccess;
 }
 
@@ -171,7 +239,7 @@ int CtlSession::leds(const CtlOptions& options) {
     if (!ok) {
         return fail(kIoError, "cannot write the LED report to " + terminalSafe(row.path));
     }
-    io_.out << formatLeds(row, options.leds, options.json) << std::flush;
+    write(formatLeds(row, options.leds, options.json));
     return kSuccess;
 }
 
@@ -192,8 +260,14 @@ int CtlSession::strings(const CtlOptions& options) {
         strings.interfaceName =
             narrowToOutput(board->ReadIndexedString(board::kInterfaceStringIndex));
     }
+    // A board unplugged during the reads answers nothing, which is no answer of the board.
+    const bool gone = !stillPresent(*board);
     release(board);
-    io_.out << formatStrings(row, strings, options.json) << std::flush;
+    if (gone) {
+        return fail(kIoError, "the board at " + terminalSafe(row.path) +
+                                  " was unplugged while its strings were read");
+    }
+    write(formatStrings(row, strings, options.json));
     return kSuccess;
 }
 
@@ -221,6 +295,7 @@ int CtlSession::watch(const CtlOptions& options) {
     if (!startController()) {
         return fail(kIoError, "the system's HID services are not available");
     }
+    std::optional<int> failed;  // the status of an error that ends the watch
     // Reading starts with a claim only when a data handler is set by then.
     std::optional<bool> lastPressed;  // unknown until the first report of each claim
     unsigned changes = 0;
@@ -230,46 +305,66 @@ int CtlSession::watch(const CtlOptions& options) {
         if (!pressed || lastPressed == pressed) {
             return;  // no INT1 byte (not from the board), or no change
         }
+        // The first report of a claim tells where INT1 stands, not that it moved.
+        WatchEvent event = *pressed ? WatchEvent::InitiallyPressed : WatchEvent::InitiallyReleased;
+        if (lastPressed) {
+            event = *pressed ? WatchEvent::Pressed : WatchEvent::Released;
+            ++changes;
+        }
         lastPressed = pressed;
-        ++changes;
-        io_.out << formatWatchEvent(io_.now(),
-                                    *pressed ? WatchEvent::Pressed : WatchEvent::Released, {},
-                                    options.json)
-                << std::flush;
+        write(formatWatchEvent(io_.now(), event, {}, options.json));
+    };
+    const auto cannotRead = [&](hid::TJvHidDevice*& board, const BoardRow& row) {
+        release(board);
+        return fail(kIoError, "cannot read the board's reports from " + terminalSafe(row.path));
     };
 
     int status = kSuccess;
     BoardRow row;
     hid::TJvHidDevice* board = claimBoard(options, row, status);
+    if (board != nullptr && !opensForReading(*board)) {
+        status = cannotRead(board, row);
+    }
     if (board == nullptr) {
         controller_->OnDeviceData = nullptr;
         return status;
     }
-    io_.out << formatWatchEvent(io_.now(), WatchEvent::Watching, row, options.json) << std::flush;
+    write(formatWatchEvent(io_.now(), WatchEvent::Watching, row, options.json));
 
     // Follow the board through unplug and replug: release it when it goes, claim it (or the
-    // board with the asked-for serial number) again when it comes back.
+    // board the options name) again when it comes back.
     onDeviceChange_ = [&] {
         if (board != nullptr && !board->Attached()) {
             release(board);
             lastPressed.reset();
-            io_.out << formatWatchEvent(io_.now(), WatchEvent::Unplugged, row, options.json)
-                    << std::flush;
+            write(formatWatchEvent(io_.now(), WatchEvent::Unplugged, row, options.json));
         }
-        if (board == nullptr) {
-            const auto found = findBoards(options);
-            if (!found.empty() && controller_->ClaimDeviceAt(found.front().index, board)) {
-                row = found.front().row;
-                io_.out << formatWatchEvent(io_.now(), WatchEvent::Plugged, row, options.json)
-                        << std::flush;
+        if (board != nullptr || failed) {
+            return;
+        }
+        const auto found = findBoards(options);
+        if (found.empty()) {
+            return;  // not back yet
+        }
+        int pickStatus = kSuccess;
+        const Found* picked = pickBoard(options, found, pickStatus);
+        if (picked == nullptr) {
+            failed = pickStatus;
+        } else if (controller_->ClaimDeviceAt(picked->index, board)) {
+            row = picked->row;
+            if (!opensForReading(*board)) {
+                failed = cannotRead(board, row);
+                return;
             }
+            write(formatWatchEvent(io_.now(), WatchEvent::Plugged, row, options.json));
         }
     };
 
     const auto deadline = options.timeout ? std::chrono::steady_clock::now() + *options.timeout
                                           : std::chrono::steady_clock::time_point::max();
     bool timedOut = false;
-    while (!io_.stop && !(options.count && changes >= *options.count)) {
+    while (!io_.stop && !failed && io_.out.good() &&
+           !(options.count && changes >= *options.count)) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             timedOut = true;
@@ -282,13 +377,16 @@ int CtlSession::watch(const CtlOptions& options) {
     onDeviceChange_ = nullptr;
     release(board);
     controller_->OnDeviceData = nullptr;
+    if (failed) {
+        return *failed;
+    }
     return timedOut && options.count ? kWatchTimeout : kSuccess;
 }
 
 int CtlSession::runScript(const CtlOptions& base,
                           const std::function<std::optional<std::string>()>& nextLine) {
     int result = kSuccess;
-    while (!io_.stop) {
+    while (!io_.stop && io_.out.good()) {
         const auto line = nextLine();
         if (!line) {
             break;
@@ -308,20 +406,21 @@ int CtlSession::runScript(const CtlOptions& base,
         } else {
             CtlOptions options = std::get<CtlOptions>(parsed);
             options.json = options.json || base.json;
-            if (!options.serial) {
+            if (!options.serial && !options.path) {
                 options.serial = base.serial;
+                options.path = base.path;
             }
             if (options.wait.count() == 0) {
                 options.wait = base.wait;
             }
             status = run(options);
         }
-        io_.out << "# exit " << status << std::endl;
+        write("# exit " + std::to_string(status) + "\n");
         if (result == kSuccess) {
             result = status;
         }
     }
-    return result;
+    return checkOutput(result, false);
 }
 
 }  // namespace ctl

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/hid/hid_backend.h"
@@ -22,6 +23,8 @@ struct SessionIo {
     std::ostream& err;  // one line per error, "dorlit-ctl: ..."
     std::function<std::chrono::system_clock::time_point()> now;
     const std::atomic<bool>& stop;  // set when the user interrupts (SIGINT, SIGTERM, Ctrl+C)
+    // Why `out` failed, asked once it has; a closed pipe ends watch quietly. May be empty.
+    std::function<std::error_code()> outError = {};
 };
 
 // The commands over one device controller on `loop`, which runs on the calling thread. The
@@ -34,7 +37,8 @@ public:
     CtlSession& operator=(const CtlSession&) = delete;
     ~CtlSession();
 
-    // Runs one parsed command and returns its exit status.
+    // Runs one parsed command and returns its exit status. A command whose output did not reach
+    // `out` fails with the I/O status, except watch on a closed pipe, which ends quietly.
     int run(const CtlOptions& options);
 
     // Script mode: `nextLine` gives command lines (nullopt at the end). Each runs with the
@@ -50,14 +54,25 @@ private:
     };
 
     bool startController();
+    // The boards that --serial or --path allow, in list order.
     std::vector<Found> findBoards(const CtlOptions& options);
     std::vector<Found> waitForBoards(const CtlOptions& options);
-    // The first matching board, claimed, or nullptr after writing the error.
+    // The board the options name among `found`, or nullptr after writing the error: none
+    // found, or a serial number that more than one board has.
+    const Found* pickBoard(const CtlOptions& options, const std::vector<Found>& found, int& status);
+    // The named board, claimed, or nullptr after writing the error.
     hid::TJvHidDevice* claimBoard(const CtlOptions& options, BoardRow& row, int& status);
     void release(hid::TJvHidDevice*& device);
+    bool opensForReading(const hid::TJvHidDevice& board);
+    bool stillPresent(const hid::TJvHidDevice& board);
+    // Writes `text` to the output now; false once the output has failed.
+    bool write(const std::string& text);
+    // `status`, or the I/O status where the output failed and nothing else was reported.
+    int checkOutput(int status, bool closedPipeEndsQuietly);
     int fail(int status, const std::string& message);
     int noBoard(const CtlOptions& options);
 
+    int runCommand(const CtlOptions& options);
     int list(const CtlOptions& options);
     int leds(const CtlOptions& options);
     int strings(const CtlOptions& options);
@@ -69,6 +84,7 @@ private:
     SessionIo io_;
     std::unique_ptr<hid::TJvHidDeviceController> controller_;
     int deviceChanges_ = 0;
+    bool outputFailureHandled_ = false;
     std::function<void()> onDeviceChange_;  // what the running command does on a change
 };
 

@@ -12,6 +12,7 @@
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/script_input.h"
+#include "tools/ctl/standard_output.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,7 +31,7 @@ BOOL WINAPI onConsoleControl(DWORD) {
     return TRUE;
 }
 
-void catchInterrupts() {
+void setUpSignals() {
     ::SetConsoleCtrlHandler(&onConsoleControl, TRUE);
     ::SetConsoleOutputCP(CP_UTF8);  // the output is UTF-8 text
 }
@@ -39,12 +40,18 @@ void onSignal(int) {
     interrupted = true;
 }
 
-void catchInterrupts() {
+void setUpSignals() {
     struct sigaction action {};
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed pipe is a failed write that the program reports (or, in watch, its end), not
+    // a silent death.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 #endif
 
@@ -57,21 +64,30 @@ int main(int argc, char** argv) {
         return ctl::kUsageError;
     }
     const ctl::CtlOptions& options = std::get<ctl::CtlOptions>(parsed);
-    catchInterrupts();
+    setUpSignals();
 
+    ctl::StandardOutput output;
     hid::PlainMainLoop loop;
     const auto backend = hid::makeSystemBackend(board::accessHint("dorlit-ctl"));
     int status = ctl::kSuccess;
     {
         ctl::CtlSession session(
             *backend, loop,
-            {std::cout, std::cerr, [] { return std::chrono::system_clock::now(); }, interrupted});
+            {output.stream(), std::cerr, [] { return std::chrono::system_clock::now(); },
+             interrupted, [&output] { return output.error(); }});
         if (options.command == ctl::Command::Script) {
             ctl::ScriptInput input(std::cin, loop);
             status = session.runScript(options, [&] { return input.next(interrupted); });
         } else {
             status = session.run(options);
         }
+    }
+    // The session has reported a failed write already; a close can still fail where no
+    // write did.
+    const bool reported = static_cast<bool>(output.error());
+    if (const auto error = output.close(); error && !reported && status == ctl::kSuccess) {
+        std::cerr << "dorlit-ctl: " << ctl::outputFailureMessage(error) << std::endl;
+        status = ctl::kIoError;
     }
     return status;
 }
