@@ -33,15 +33,21 @@ for test in tests/hid/hid_core_tests.exe tests/windows/windows_backend_tests.exe
     fi
 done
 
-# The program itself: arguments refused before any I/O, and a run against Wine's HID stack
-# (which lists only Wine's own devices here, so no board).
+# The program itself: arguments refused before any I/O, a run against Wine's HID stack
+# (which lists only Wine's own devices here, so no board), and standard output on a full disk
+# and on a pipe whose reader has gone, both I/O errors.
 echo "=== dorlit-ctl.exe (Wine) ==="
+ctl_exe="$build/tools/ctl/dorlit-ctl.exe"
 set +e
-"$wine" "$build/tools/ctl/dorlit-ctl.exe" leds 0x100 2>/dev/null; usage=$?
-"$wine" "$build/tools/ctl/dorlit-ctl.exe" list 2>/dev/null; list=$?
+"$wine" "$ctl_exe" leds 0x100 2>/dev/null; usage=$?
+"$wine" "$ctl_exe" list 2>/dev/null; list=$?
+"$wine" "$ctl_exe" --version 2>/dev/null >/dev/full; full=$?
+bash -c 'exec 3> >(exec 0<&-); wait $!; exec "$@" >&3' closed "$wine" "$ctl_exe" --version \
+    2>/dev/null; closed=$?
 set -e
-if [ "$usage" != 2 ] || [ "$list" != 3 ]; then
-    echo "dorlit-ctl.exe: exit statuses $usage and $list, expected 2 (usage) and 3 (no board)"
+if [ "$usage" != 2 ] || [ "$list" != 3 ] || [ "$full" != 1 ] || [ "$closed" != 1 ]; then
+    echo "dorlit-ctl.exe: exit statuses $usage, $list, $full and $closed, expected 2 (usage)," \
+         "3 (no board), 1 and 1 (output to a full disk and a closed pipe)"
     status=1
 fi
 

@@ -29,6 +29,7 @@ struct Accepted {
     bool json;
     bool raw = false;
     std::string serial;  // empty: none
+    std::string path;    // empty: none
     unsigned count;      // 0: none
     long long timeoutMs;
     long long waitMs;
@@ -47,6 +48,7 @@ TEST_P(AcceptedArguments, ParseTo) {
     EXPECT_EQ(options.json, expected.json);
     EXPECT_EQ(options.raw, expected.raw);
     EXPECT_EQ(options.serial.value_or(""), expected.serial);
+    EXPECT_EQ(options.path.value_or(""), expected.path);
     EXPECT_EQ(options.count.value_or(0), expected.count);
     EXPECT_EQ(options.timeout.value_or(0ms).count(), expected.timeoutMs);
     EXPECT_EQ(options.wait.count(), expected.waitMs);
@@ -58,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"list"}, Command::List}, Accepted{{"--json", "list"}, Command::List, 0, true},
         Accepted{{"list", "--json", "--serial", "AB-1"}, Command::List, 0, true, "AB-1"},
         Accepted{{"--serial=AB-1", "strings"}, Command::Strings, 0, false, "AB-1"},
+        [] {
+            Accepted path{{"leds", "1", "--path", "/dev/hidraw3"}, Command::Leds, 1};
+            path.path = "/dev/hidraw3";
+            return path;
+        }(),
         [] {
             Accepted raw{{"strings", "--raw"}, Command::Strings};
             raw.raw = true;
@@ -104,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"list", "extra"}, "unexpected argument 'extra'"},
         Refused{{"--serial"}, "--serial needs"}, Refused{{"--serial=", "list"}, "--serial needs"},
         Refused{{"--json=yes", "list"}, "--json takes no value"},
+        Refused{{"list", "--path"}, "--path needs"}, Refused{{"--path=", "list"}, "--path needs"},
+        Refused{{"leds", "1", "--serial", "A-1", "--path", "/dev/hidraw0"}, "give one of them"},
         Refused{{"leds"}, "leds needs a value"}, Refused{{"leds", "256"}, "'256' is not a byte"},
         Refused{{"leds", "-1"}, "'-1' is not a byte"},
         Refused{{"leds", "0x"}, "'0x' is not a byte"},

@@ -147,6 +147,14 @@ TEST_P(WatchLines, CarryTimeAndEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Table, WatchLines,
     ::testing::Values(
+        WatchLine{ctl::WatchEvent::InitiallyPressed,
+                  "2026-01-02T03:04:05.678Z state INT1 pressed\n",
+                  R"({"time":"2026-01-02T03:04:05.678Z","event":"state","int1":true})"
+                  "\n"},
+        WatchLine{ctl::WatchEvent::InitiallyReleased,
+                  "2026-01-02T03:04:05.678Z state INT1 not pressed\n",
+                  R"({"time":"2026-01-02T03:04:05.678Z","event":"state","int1":false})"
+                  "\n"},
         WatchLine{ctl::WatchEvent::Pressed, "2026-01-02T03:04:05.678Z INT1 pressed\n",
                   R"({"time":"2026-01-02T03:04:05.678Z","event":"pressed","int1":true})"
                   "\n"},

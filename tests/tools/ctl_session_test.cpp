@@ -652,6 +652,22 @@ INSTANTIATE_TEST_SUITE_P(
                                         cannotWrite(std::errc::no_space_on_device)},
                       OutputFailureCase{kWatch, 1, std::errc::broken_pipe, ctl::kSuccess, ""}));
 
+// A line that names its own board replaces the command line's choice rather than adding to it.
+TEST_F(CtlSessionTest, ScriptLinesPickTheCommandLinesBoardUnlessTheyNameOne) {
+    const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    const auto second = sim.plug(boardAt("/dev/hidraw2", u"B-2"));
+    std::vector<std::string> lines = {"leds 1", "leds 2 --serial A-1"};
+    std::size_t next = 0;
+    ctl::CtlOptions base;
+    base.path = "/dev/hidraw2";
+    const int status = session.runScript(base, [&]() -> std::optional<std::string> {
+        return next < lines.size() ? std::optional(lines[next++]) : std::nullopt;
+    });
+    EXPECT_EQ(status, ctl::kSuccess) << err.text();
+    EXPECT_EQ(sim.writtenReports(second), (std::vector<Bytes>{{0x00, 0x01}}));
+    EXPECT_EQ(sim.writtenReports(first), (std::vector<Bytes>{{0x00, 0x02}}));
+}
+
 TEST_F(CtlSessionTest, ScriptEndsWhenItsOutputFails) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     out.failAfter(0, std::errc::no_space_on_device);

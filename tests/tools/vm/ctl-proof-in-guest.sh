@@ -2,7 +2,8 @@
 # ctl-proof-in-guest.sh CTL CTL_EXE BOARD PREFIX RESULTS  (inside the VM, as root)
 # The virtual board on a USB gadget; dorlit-ctl in script mode, one program start per stack,
 # Linux first, then Windows under Wine: list, an LED byte the board receives, the strings,
-# INT1 changes in watch, and the board followed through unplug and replug.
+# INT1's state and its changes in watch, and the board followed through unplug and replug.
+# Then, on Linux: output that cannot reach its reader, and a user without access to the node.
 set -u
 ctl=$1; ctl_exe=$2; board=$3; prefix=$4; results=$5
 scratch=$(mktemp -d)
@@ -77,10 +78,11 @@ prove() {
     check "$name: $strings gave serial number DORLIT-VM" grep -q '"serial":"DORLIT-VM"' "$log"
     echo "  $(grep '"manufacturer"' "$log" | head -n 1)"
 
-    echo "watch --count 3 --timeout 150" >&8
+    # The first report of each claim is INT1's state; only the changes after it count.
+    echo "watch --count 2 --timeout 150" >&8
     check "$name: watch started" seen "$log" '"event":"watching"' 60
     board_do press
-    check "$name: watch saw INT1 pressed" seen "$log" '"event":"pressed"' 30
+    check "$name: watch gave the state, pressed" seen "$log" '"event":"state","int1":true' 30
     board_do release
     check "$name: watch saw INT1 released" seen "$log" '"event":"released"' 30
     board_do unplug
@@ -88,9 +90,11 @@ prove() {
     board_do plug
     check "$name: watch followed the replug" seen "$log" '"event":"plugged"' 60
     board_do press
-    check "$name: watch ended after the third INT1 change" done_with "$log" 4 60
-    check "$name: watch ended with status 0" nth_exit_ok "$log" 4
     board_do release
+    check "$name: watch ended after the second INT1 change" done_with "$log" 4 60
+    check "$name: watch ended with status 0" nth_exit_ok "$log" 4
+    check "$name: watch gave the state again after the replug" \
+        [ "$(grep -c '"event":"state"' "$log")" -eq 2 ]
 
     exec 8>&-
     wait "$pid"
@@ -102,6 +106,50 @@ prove linux "strings" 0x5A "$ctl"
 # Strings that Wine does not serve are checked here, on Linux, only.
 check "linux: the manufacturer and product strings" \
     grep -q '"manufacturer":"Tolvane","product":"Dorlit Evaluation Board"' "$results/linux.log"
+
+# ends_with STATUS ERROR COMMAND...: the status, and stderr one "dorlit-ctl: ERROR..." line
+# (ERROR empty: nothing on stderr).
+ends_with() {
+    local want=$1 error=$2 got; shift 2
+    "$@" 2> "$scratch/stderr"
+    got=$?
+    [ "$got" -eq "$want" ] || { echo "  status $got, expected $want"; return 1; }
+    if [ -z "$error" ]; then
+        [ ! -s "$scratch/stderr" ] && return 0
+    elif [ "$(wc -l < "$scratch/stderr")" -eq 1 ] && grep -q "^dorlit-ctl: $error" "$scratch/stderr"; then
+        return 0
+    fi
+    echo "  stderr: $(cat "$scratch/stderr")"
+    return 1
+}
+into_full() { "$@" > /dev/full; }
+into_closed_pipe() { bash -c 'exec 3> >(exec 0<&-); wait $!; exec "$@" >&3' closed "$@"; }
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@" > "$scratch/stdout"; }
+
+# A failed write of standard output is an I/O error; watch ends quietly on a closed pipe (its
+# --count 1 would otherwise end only by --timeout, with status 4).
+full="cannot write standard output: No space left"
+pipe="cannot write standard output: Broken pipe"
+check "linux: list into a full disk" ends_with 1 "$full" into_full "$ctl" list
+check "linux: strings --json into a full disk" ends_with 1 "$full" into_full "$ctl" --json strings
+check "linux: watch into a full disk" ends_with 1 "$full" into_full "$ctl" watch --timeout 60
+check "linux: list into a closed pipe" ends_with 1 "$pipe" into_closed_pipe "$ctl" list
+check "linux: strings --json into a closed pipe" \
+    ends_with 1 "$pipe" into_closed_pipe "$ctl" --json strings
+check "linux: watch into a closed pipe ends quietly" \
+    ends_with 0 "" into_closed_pipe "$ctl" watch --count 1 --timeout 60
+# Without the udev rule's grant (no login session here) the node is root's only: leds and
+# watch fail alike, with the permission hint, and watch does not claim to watch.
+for command in "leds 0x01" "watch --timeout 60"; do
+    # shellcheck disable=SC2086
+    as_nobody "$ctl" $command 2> "$scratch/stderr"
+    got=$?
+    check "linux: $command without access ends with status 1" [ "$got" -eq 1 ]
+    check "linux: $command without access names the permission" \
+        grep -q "no permission to open the Dorlit board" "$scratch/stderr"
+    check "linux: $command without access writes nothing to standard output" \
+        [ ! -s "$scratch/stdout" ]
+done
 
 # Wine: an overlay of the prefix made on the host, with the program copied into C:\ (a
 # program started from the 9p mount starts much slower).
