@@ -43,9 +43,8 @@ int CtlSession::noBoard(const CtlOptions& options) {
     return fail(kNoBoard, "no Dorlit board (" + board::usbId() + ") is attached");
 }
 
-bool CtlSession::write(const std::string& text) {
+void CtlSession::write(const std::string& text) {
     io_.out << text << std::flush;
-    return io_.out.good();
 }
 
 int CtlSession::checkOutput(int status, bool closedPipeEndsQuietly) {
@@ -60,7 +59,7 @@ int CtlSession::checkOutput(int status, bool closedPipeEndsQuietly) {
     if (status != kSuccess) {
         return status;  // its own error line is written already: one line per failure
     }
-    return fail(kIoError, error ? outputFailureMessage(error) : "cannot write standard output");
+    return fail(kIoError, outputFailureMessage(error));
 }
 
 bool CtlSession::startController() {

@@ -65,8 +65,8 @@ private:
     void release(hid::TJvHidDevice*& device);
     bool opensForReading(const hid::TJvHidDevice& board);
     bool stillPresent(const hid::TJvHidDevice& board);
-    // Writes `text` to the output now; false once the output has failed.
-    bool write(const std::string& text);
+    // Writes `text` to the output now; a failure shows in the stream's state.
+    void write(const std::string& text);
     // `status`, or the I/O status where the output failed and nothing else was reported.
     int checkOutput(int status, bool closedPipeEndsQuietly);
     int fail(int status, const std::string& message);

@@ -2,16 +2,47 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace ctl {
+namespace {
+
+// Clears what the C library keeps of the last failure, so that a failure reads its own reason.
+void clearLastError() {
+    errno = 0;
+#ifdef _WIN32
+    _doserrno = 0;
+#endif
+}
+
+// The errno of the call that has just failed. The Windows C library gives EINVAL for a pipe
+// whose reader has gone (the system says "being closed" or "not connected"); the system's own
+// code tells that case apart.
+int lastError() {
+    int code = errno != 0 ? errno : EIO;
+#ifdef _WIN32
+    const auto system = static_cast<unsigned long>(_doserrno);
+    if (system == ERROR_BROKEN_PIPE || system == ERROR_NO_DATA ||
+        system == ERROR_PIPE_NOT_CONNECTED) {
+        code = EPIPE;
+    }
+#endif
+    return code;
+}
+
+}  // namespace
 
 StandardOutput::StandardOutput() : stream_(this) {}
 
 void StandardOutput::keepError() {
-    // errno is read at once: any later call may overwrite it.
-    const int code = errno;
+    // Read at once: any later call may overwrite the reason.
+    const int code = lastError();
     if (!error_) {
-        error_ = std::error_code(code != 0 ? code : EIO, std::generic_category());
+        error_ = std::error_code(code, std::generic_category());
     }
 }
 
@@ -22,7 +53,7 @@ StandardOutput::int_type StandardOutput::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) {
         return traits_type::not_eof(c);
     }
-    errno = 0;
+    clearLastError();
     if (std::fputc(traits_type::to_char_type(c), stdout) == EOF) {
         keepError();
         return traits_type::eof();
@@ -34,7 +65,7 @@ std::streamsize StandardOutput::xsputn(const char* text, std::streamsize count) 
     if (closed_ || error_) {
         return 0;
     }
-    errno = 0;
+    clearLastError();
     const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), stdout);
     if (written != static_cast<std::size_t>(count)) {
         keepError();
@@ -46,7 +77,7 @@ int StandardOutput::sync() {
     if (closed_ || error_) {
         return -1;
     }
-    errno = 0;
+    clearLastError();
     if (std::fflush(stdout) != 0) {
         keepError();
         return -1;
@@ -60,7 +91,7 @@ std::error_code StandardOutput::close() {
     }
     sync();
     closed_ = true;
-    errno = 0;
+    clearLastError();
     // A close can report what a flush did not (a file system that writes at close).
     if (std::fclose(stdout) != 0) {
         keepError();
@@ -70,7 +101,7 @@ std::error_code StandardOutput::close() {
 }
 
 std::string outputFailureMessage(std::error_code error) {
-    return "cannot write standard output: " + error.message();
+    return "cannot write standard output" + (error ? ": " + error.message() : std::string());
 }
 
 }  // namespace ctl

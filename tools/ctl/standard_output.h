@@ -36,7 +36,8 @@ private:
     bool closed_ = false;
 };
 
-// The error line for output that did not reach standard output, without the program name.
+// The error line for output that did not reach standard output, without the program name;
+// `error` may be empty where the reason is unknown.
 std::string outputFailureMessage(std::error_code error);
 
 }  // namespace ctl
