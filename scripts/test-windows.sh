@@ -42,12 +42,17 @@ set +e
 "$wine" "$ctl_exe" leds 0x100 2>/dev/null; usage=$?
 "$wine" "$ctl_exe" list 2>/dev/null; list=$?
 "$wine" "$ctl_exe" --version 2>/dev/null >/dev/full; full=$?
-bash -c 'exec 3> >(exec 0<&-); wait $!; exec "$@" >&3' closed "$wine" "$ctl_exe" --version \
-    2>/dev/null; closed=$?
+# (Windows names a closed pipe in its own words; watch must still know it for one.)
+closed_error=$(bash -c 'exec 3> >(exec 0<&-); wait $!; exec "$@" >&3' closed \
+    "$wine" "$ctl_exe" --version 2>&1); closed=$?
 set -e
 if [ "$usage" != 2 ] || [ "$list" != 3 ] || [ "$full" != 1 ] || [ "$closed" != 1 ]; then
     echo "dorlit-ctl.exe: exit statuses $usage, $list, $full and $closed, expected 2 (usage)," \
          "3 (no board), 1 and 1 (output to a full disk and a closed pipe)"
+    status=1
+fi
+if [ "$closed_error" != "dorlit-ctl: cannot write standard output: Broken pipe" ]; then
+    echo "dorlit-ctl.exe on a closed pipe: '$closed_error', expected it named as a broken pipe"
     status=1
 fi
 

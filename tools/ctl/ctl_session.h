@@ -63,7 +63,9 @@ private:
     // The named board, claimed, or nullptr after writing the error.
     hid::TJvHidDevice* claimBoard(const CtlOptions& options, BoardRow& row, int& status);
     void release(hid::TJvHidDevice*& device);
+    // Whether the system lets the claimed board's reports be read (and written).
     bool opensForReading(const hid::TJvHidDevice& board);
+    // Whether the system still lists the board, which the controller learns only later.
     bool stillPresent(const hid::TJvHidDevice& board);
     // Writes `text` to the output now; a failure shows in the stream's state.
     void write(const std::string& text);

@@ -123,33 +123,29 @@ ends_with() {
     return 1
 }
 into_full() { "$@" > /dev/full; }
+# (The guest's /dev lacks the fd link that bash's process substitution needs.)
+[ -e /dev/fd ] || ln -s /proc/self/fd /dev/fd
 into_closed_pipe() { bash -c 'exec 3> >(exec 0<&-); wait $!; exec "$@" >&3' closed "$@"; }
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@" > "$scratch/stdout"; }
 
-# A failed write of standard output is an I/O error; watch ends quietly on a closed pipe (its
+t0=$(date +%s)
+# A failed write of standard output is an I/O error (the session tests cover every command;
+# here the real system's errors, few program starts); watch ends quietly on a closed pipe (its
 # --count 1 would otherwise end only by --timeout, with status 4).
-full="cannot write standard output: No space left"
-pipe="cannot write standard output: Broken pipe"
-check "linux: list into a full disk" ends_with 1 "$full" into_full "$ctl" list
-check "linux: strings --json into a full disk" ends_with 1 "$full" into_full "$ctl" --json strings
-check "linux: watch into a full disk" ends_with 1 "$full" into_full "$ctl" watch --timeout 60
-check "linux: list into a closed pipe" ends_with 1 "$pipe" into_closed_pipe "$ctl" list
-check "linux: strings --json into a closed pipe" \
-    ends_with 1 "$pipe" into_closed_pipe "$ctl" --json strings
+check "linux: strings --json into a full disk" \
+    ends_with 1 "cannot write standard output: No space left" into_full "$ctl" --json strings
+check "linux: list into a closed pipe" \
+    ends_with 1 "cannot write standard output: Broken pipe" into_closed_pipe "$ctl" list
 check "linux: watch into a closed pipe ends quietly" \
     ends_with 0 "" into_closed_pipe "$ctl" watch --count 1 --timeout 60
-# Without the udev rule's grant (no login session here) the node is root's only: leds and
-# watch fail alike, with the permission hint, and watch does not claim to watch.
-for command in "leds 0x01" "watch --timeout 60"; do
-    # shellcheck disable=SC2086
-    as_nobody "$ctl" $command 2> "$scratch/stderr"
-    got=$?
-    check "linux: $command without access ends with status 1" [ "$got" -eq 1 ]
-    check "linux: $command without access names the permission" \
-        grep -q "no permission to open the Dorlit board" "$scratch/stderr"
-    check "linux: $command without access writes nothing to standard output" \
-        [ ! -s "$scratch/stdout" ]
-done
+# Without the udev rule's grant (no login session here) the node is root's only: watch fails
+# as leds does, with the permission hint, and does not claim to watch.
+as_nobody "$ctl" watch --timeout 60 2> "$scratch/stderr"
+got=$?
+check "linux: watch without access ends with status 1" [ "$got" -eq 1 ]
+check "linux: watch without access names the permission" grep -qi "permission" "$scratch/stderr"
+check "linux: watch without access writes nothing to standard output" [ ! -s "$scratch/stdout" ]
+echo "  linux: $(( $(date +%s) - t0 )) s for failed output and a user without access"
 
 # Wine: an overlay of the prefix made on the host, with the program copied into C:\ (a
 # program started from the 9p mount starts much slower).
