@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{{"leds", "5", "--path", "/dev/hidraw2"}, ctl::kSuccess, "", "/dev/hidraw2"},
         PickCase{{"leds", "5", "--path", "/dev/hidraw9"},
                  ctl::kNoBoard,
-                 "no Dorlit board (04CC:1235) is attached at '/dev/hidraw9'",
+                 "no Dorlit board (" + board::usbId() + ") is attached at '/dev/hidraw9'",
                  ""},
         // list picks nothing: it shows every board that matches.
         PickCase{{"list", "--serial", "A-1"}, ctl::kSuccess, "", ""}));
@@ -559,7 +559,7 @@ TEST_P(BoardGoneDuringStrings, IsAnIoError) {
 }
 
 constexpr hid::StringRequest kManufacturer{hid::StringKind::Manufacturer, 0};
-constexpr hid::StringRequest kInterface{hid::StringKind::Indexed, 86};
+constexpr hid::StringRequest kInterface{hid::StringKind::Indexed, board::kInterfaceStringIndex};
 
 INSTANTIATE_TEST_SUITE_P(Table, BoardGoneDuringStrings,
                          ::testing::Values(VanishCase{{"strings"}, kManufacturer},
