@@ -45,6 +45,7 @@ set +e
 # (Windows names a closed pipe in its own words; watch must still know it for one.)
 closed_error=$(bash -c 'exec 3> >(exec 0<&-); wait $!; exec "$@" >&3' closed \
     "$wine" "$ctl_exe" --version 2>&1); closed=$?
+closed_error=${closed_error//$'\r'/}  # the Windows C runtime ends its lines with CR LF
 set -e
 if [ "$usage" != 2 ] || [ "$list" != 3 ] || [ "$full" != 1 ] || [ "$closed" != 1 ]; then
     echo "dorlit-ctl.exe: exit statuses $usage, $list, $full and $closed, expected 2 (usage)," \
