@@ -1,0 +1,236 @@
+// Figures of the report path on a real kernel, one "name value" line each. A uhid board sends
+// INT1 changes; three watchers of it take turns within one boot: our controller (Linux backend,
+// plain main loop), the floor (one thread, poll and read on hidraw) and the peer (hidapi's
+// hid_read). Latency runs from just before the board's send to just before the watcher's line
+// is written, both on CLOCK_MONOTONIC of the same guest.
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/kernel/uhid_board.h"
+#include "bench/kernel/watcher_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Settings {
+    int rounds = 2;      // each watcher is started this often, in alternation
+    int changes = 200;   // spaced changes per start, for the latency
+    int bursts = 10;     // bursts per start, for the rate
+    int burstSize = 60;  // changes sent back to back in one burst
+    int warmUp = 5;      // changes per start that are not counted
+};
+
+struct Watcher {
+    const char* name;
+    const char* program;
+    std::vector<double> latencyUs;
+    std::vector<double> burstPerS;
+    long burstChanges = 0;
+    long burstSwitches = 0;  // context switches of the watcher during those changes
+    int lost = 0;
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// The calling process runs ahead of every normal one while the object lives (where allowed).
+class SenderPriority {
+public:
+    SenderPriority() {
+        const sched_param high{::sched_get_priority_min(SCHED_FIFO)};
+        raised_ = ::sched_setscheduler(0, SCHED_FIFO, &high) == 0;
+    }
+    SenderPriority(const SenderPriority&) = delete;
+    SenderPriority& operator=(const SenderPriority&) = delete;
+    ~SenderPriority() {
+        if (raised_) {
+            const sched_param normal{0};
+            ::sched_setscheduler(0, SCHED_OTHER, &normal);
+        }
+    }
+
+private:
+    bool raised_ = false;
+};
+
+class Session {
+public:
+    Session(kbench::UhidBoard& board, const std::string& node, Watcher& watcher,
+            std::mt19937& random)
+        : board_(board), process_(watcher.program, node), watcher_(watcher), random_(random) {}
+
+    void run(const Settings& settings) {
+        if (!process_.waitReady(30s)) {
+            throw std::runtime_error(std::string(watcher_.name) + " watcher did not start");
+        }
+        for (int i = 0; i < settings.warmUp; ++i) {
+            static_cast<void>(spacedChange());
+        }
+        for (int i = 0; i < settings.changes; ++i) {
+            if (const double us = spacedChange(); us >= 0) {
+                watcher_.latencyUs.push_back(us);
+            } else {
+                ++watcher_.lost;
+            }
+        }
+        for (int i = 0; i < settings.bursts; ++i) {
+            const long switchesBefore = process_.contextSwitches();
+            if (burst(settings.burstSize)) {
+                watcher_.burstSwitches += process_.contextSwitches() - switchesBefore;
+                watcher_.burstChanges += settings.burstSize;
+            }
+        }
+    }
+
+private:
+    std::int64_t sendChange() {
+        int1_ ^= 1;
+        return board_.send(int1_);
+    }
+
+    // Lines of changes given up on earlier must not be taken for the next one.
+    void dropLateLines() {
+        while (process_.nextChange(0ms)) {
+        }
+    }
+
+    // One change after an idle gap; its latency in microseconds, or -1 when it was lost.
+    double spacedChange() {
+        std::this_thread::sleep_for(std::chrono::microseconds(gap_(random_)));
+        board_.drain();
+        dropLateLines();
+        const std::int64_t sentAt = sendChange();
+        const auto line = process_.nextChange(2s);
+        if (sentAt < 0 || !line || line->int1 != int1_) {
+            return -1;
+        }
+        return static_cast<double>(line->printedAt - sentAt) / 1000.0;
+    }
+
+    // Whether every line of the burst came.
+    bool burst(int size) {
+        std::this_thread::sleep_for(20ms);
+        board_.drain();
+        dropLateLines();
+        std::int64_t firstSentAt = 0;
+        {
+            // The whole burst is queued before a watcher on the same vCPU gets to run, so
+            // every watcher meets the same queue rather than a race with the sender.
+            const SenderPriority priority;
+            firstSentAt = sendChange();
+            for (int i = 1; i < size; ++i) {
+                static_cast<void>(sendChange());
+            }
+        }
+        // The lines wait in the pipe meanwhile: reading them as they come would take the
+        // watcher's CPU on a one-vCPU guest and count our reading as the watcher's cost.
+        std::this_thread::sleep_for(150ms);
+        std::int64_t lastPrintedAt = 0;
+        for (int i = 0; i < size; ++i) {
+            const auto line = process_.nextChange(2s);
+            if (!line) {
+                watcher_.lost += size - i;
+                return false;
+            }
+            lastPrintedAt = line->printedAt;
+        }
+        if (firstSentAt >= 0 && lastPrintedAt > firstSentAt) {
+            watcher_.burstPerS.push_back(static_cast<double>(size) * 1e9 /
+                                         static_cast<double>(lastPrintedAt - firstSentAt));
+        }
+        return true;
+    }
+
+    kbench::UhidBoard& board_;
+    kbench::WatcherProcess process_;
+    Watcher& watcher_;
+    std::mt19937& random_;
+    // Gaps of 2 to 5 ms, so each change meets an idle watcher but not at a fixed phase.
+    std::uniform_int_distribution<int> gap_{2000, 5000};
+    std::uint8_t int1_ = 0;
+};
+
+void print(const std::string& prefix, const std::string& name, double value) {
+    std::printf("%s%s %.3f\n", prefix.c_str(), name.c_str(), value);
+}
+
+int intSetting(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atoi(text) : fallback;
+}
+
+}  // namespace
+
+int main() {
+    Settings settings;
+    settings.rounds = intSetting("KBENCH_ROUNDS", settings.rounds);
+    settings.changes = intSetting("KBENCH_CHANGES", settings.changes);
+    settings.bursts = intSetting("KBENCH_BURSTS", settings.bursts);
+
+    Watcher watchers[] = {{"ours", WATCH_OURS, {}, {}, 0},
+                          {"floor", WATCH_FLOOR, {}, {}, 0},
+                          {"peer", WATCH_PEER, {}, {}, 0}};
+    try {
+        kbench::UhidBoard board;
+        const std::string node = board.waitForNode(10s);
+        if (node.empty()) {
+            std::fprintf(stderr, "kernel_bench: the board's hidraw node did not appear\n");
+            return 1;
+        }
+        std::mt19937 random(12345);
+        for (int round = 0; round < settings.rounds; ++round) {
+            // Every other round in reverse order, so a drift of the machine hits all alike.
+            for (int i = 0; i < 3; ++i) {
+                Watcher& watcher = watchers[round % 2 == 0 ? i : 2 - i];
+                Session(board, node, watcher, random).run(settings);
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kernel_bench: %s\n", error.what());
+        return 1;
+    }
+
+    const std::string prefix = "vm" + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + "cpu_";
+    struct Figures {
+        double p50, p99, burst;
+    };
+    Figures figures[3];
+    for (int i = 0; i < 3; ++i) {
+        const Watcher& w = watchers[i];
+        figures[i] = {percentile(w.latencyUs, 0.50), percentile(w.latencyUs, 0.99),
+                      percentile(w.burstPerS, 0.50)};
+        print(prefix, std::string(w.name) + "_p50_us", figures[i].p50);
+        print(prefix, std::string(w.name) + "_p99_us", figures[i].p99);
+        print(prefix, std::string(w.name) + "_burst_changes_per_s", figures[i].burst);
+        print(prefix, std::string(w.name) + "_burst_switches_per_change",
+              w.burstChanges > 0
+                  ? static_cast<double>(w.burstSwitches) / static_cast<double>(w.burstChanges)
+                  : 0.0);
+        print(prefix, std::string(w.name) + "_lost", w.lost);
+    }
+    const char* others[] = {"", "floor", "peer"};
+    for (int i = 1; i < 3; ++i) {
+        const std::string to = std::string("ours_to_") + others[i];
+        print(prefix, to + "_p50", figures[0].p50 / figures[i].p50);
+        print(prefix, to + "_p99", figures[0].p99 / figures[i].p99);
+        print(prefix, to + "_burst", figures[0].burst / figures[i].burst);
+    }
+    return 0;
+}
