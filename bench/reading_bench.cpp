@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -110,8 +112,7 @@ void roundTrip() {
     print("roundtrip_p99_us", percentile(micros, 0.99));
 }
 
-void handshakeThroughput() {
-    constexpr long kReports = 200000;
+void handshakeThroughput(long kReports) {
     long delivered = 0;
     Rig rig([&](TJvHidDevice*, std::uint8_t, const std::uint8_t*, std::uint16_t) { ++delivered; });
     const auto start = Clock::now();
@@ -177,9 +178,20 @@ void idleWakeups() {
 
 }  // namespace
 
-int main() {
+// No arguments: every figure. `handshake N`: only the hand-over figure, over N reports, for
+// instruction counts under callgrind (two counts' difference over their reports' difference
+// is the cost of one report, free of the set-up).
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "handshake") {
+        handshakeThroughput(std::atol(argv[2]));
+        return 0;
+    }
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: reading_bench [handshake REPORTS]\n");
+        return 2;
+    }
     roundTrip();
-    handshakeThroughput();
+    handshakeThroughput(200000);
     rawThroughput();
     releaseLatency();
     idleWakeups();

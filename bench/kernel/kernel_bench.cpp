@@ -1,8 +1,9 @@
 // Figures of the report path on a real kernel, one "name value" line each. A uhid board sends
-// INT1 changes; three watchers of it take turns within one boot: our controller (Linux backend,
-// plain main loop), the floor (one thread, poll and read on hidraw) and the peer (hidapi's
-// hid_read). Latency runs from just before the board's send to just before the watcher's line
-// is written, both on CLOCK_MONOTONIC of the same guest.
+// INT1 changes; watchers of it take turns within one boot: the floor (one thread, poll and read
+// on hidraw), the peer (hidapi's hid_read), the least a hand-over to a main thread costs, and
+// ours (the controller on the Linux backend with the plain main loop). Latency runs from just
+// before the board's send to just before the watcher's line is written, both on CLOCK_MONOTONIC of
+// the same guest.
 #include <sched.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/kernel/uhid_board.h"
@@ -33,10 +35,13 @@ struct Settings {
 };
 
 struct Watcher {
-    const char* name;
-    const char* program;
+    Watcher(std::string n, std::string p) : name(std::move(n)), program(std::move(p)) {}
+
+    std::string name;
+    std::string program;
     std::vector<double> latencyUs;
     std::vector<double> burstPerS;
+    std::vector<double> burstGapsUs;  // between consecutive lines of a burst
     long burstChanges = 0;
     long burstSwitches = 0;  // context switches of the watcher during those changes
     int lost = 0;
@@ -78,7 +83,7 @@ public:
 
     void run(const Settings& settings) {
         if (!process_.waitReady(30s)) {
-            throw std::runtime_error(std::string(watcher_.name) + " watcher did not start");
+            throw std::runtime_error(watcher_.name + " watcher did not start");
         }
         for (int i = 0; i < settings.warmUp; ++i) {
             static_cast<void>(spacedChange());
@@ -149,6 +154,10 @@ private:
                 watcher_.lost += size - i;
                 return false;
             }
+            if (i > 0) {
+                watcher_.burstGapsUs.push_back(
+                    static_cast<double>(line->printedAt - lastPrintedAt) / 1000.0);
+            }
             lastPrintedAt = line->printedAt;
         }
         if (firstSentAt >= 0 && lastPrintedAt > firstSentAt) {
@@ -167,6 +176,23 @@ private:
     std::uint8_t int1_ = 0;
 };
 
+struct Figures {
+    double p50 = 0;
+    double p99 = 0;
+    double burst = 0;   // median over the bursts
+    double steady = 0;  // from the median gap between lines within a burst
+    double switchesPerChange = 0;
+};
+
+Figures figuresOf(const Watcher& w) {
+    const double gap = percentile(w.burstGapsUs, 0.50);
+    return {percentile(w.latencyUs, 0.50), percentile(w.latencyUs, 0.99),
+            percentile(w.burstPerS, 0.50), gap > 0 ? 1e6 / gap : 0.0,
+            w.burstChanges > 0
+                ? static_cast<double>(w.burstSwitches) / static_cast<double>(w.burstChanges)
+                : 0.0};
+}
+
 void print(const std::string& prefix, const std::string& name, double value) {
     std::printf("%s%s %.3f\n", prefix.c_str(), name.c_str(), value);
 }
@@ -178,15 +204,29 @@ int intSetting(const char* name, int fallback) {
 
 }  // namespace
 
-int main() {
+// Arguments NAME=PROGRAM add watchers to compare, such as a build of ours from another
+// commit; each gets the same figures and ratios as ours.
+int main(int argc, char** argv) {
     Settings settings;
     settings.rounds = intSetting("KBENCH_ROUNDS", settings.rounds);
     settings.changes = intSetting("KBENCH_CHANGES", settings.changes);
     settings.bursts = intSetting("KBENCH_BURSTS", settings.bursts);
 
-    Watcher watchers[] = {{"ours", WATCH_OURS, {}, {}, 0},
-                          {"floor", WATCH_FLOOR, {}, {}, 0},
-                          {"peer", WATCH_PEER, {}, {}, 0}};
+    // The references come first; ours and any added watcher are measured against each.
+    constexpr std::size_t kReferences = 3;
+    std::vector<Watcher> watchers = {{"floor", WATCH_FLOOR},
+                                     {"peer", WATCH_PEER},
+                                     {"handoff", WATCH_HANDOFF},
+                                     {"ours", WATCH_OURS}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto equals = argument.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            std::fprintf(stderr, "usage: kernel_bench [NAME=PROGRAM...]\n");
+            return 2;
+        }
+        watchers.emplace_back(argument.substr(0, equals), argument.substr(equals + 1));
+    }
     try {
         kbench::UhidBoard board;
         const std::string node = board.waitForNode(10s);
@@ -197,8 +237,8 @@ int main() {
         std::mt19937 random(12345);
         for (int round = 0; round < settings.rounds; ++round) {
             // Every other round in reverse order, so a drift of the machine hits all alike.
-            for (int i = 0; i < 3; ++i) {
-                Watcher& watcher = watchers[round % 2 == 0 ? i : 2 - i];
+            for (std::size_t i = 0; i < watchers.size(); ++i) {
+                Watcher& watcher = watchers[round % 2 == 0 ? i : watchers.size() - 1 - i];
                 Session(board, node, watcher, random).run(settings);
             }
         }
@@ -208,29 +248,25 @@ int main() {
     }
 
     const std::string prefix = "vm" + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + "cpu_";
-    struct Figures {
-        double p50, p99, burst;
-    };
-    Figures figures[3];
-    for (int i = 0; i < 3; ++i) {
-        const Watcher& w = watchers[i];
-        figures[i] = {percentile(w.latencyUs, 0.50), percentile(w.latencyUs, 0.99),
-                      percentile(w.burstPerS, 0.50)};
-        print(prefix, std::string(w.name) + "_p50_us", figures[i].p50);
-        print(prefix, std::string(w.name) + "_p99_us", figures[i].p99);
-        print(prefix, std::string(w.name) + "_burst_changes_per_s", figures[i].burst);
-        print(prefix, std::string(w.name) + "_burst_switches_per_change",
-              w.burstChanges > 0
-                  ? static_cast<double>(w.burstSwitches) / static_cast<double>(w.burstChanges)
-                  : 0.0);
-        print(prefix, std::string(w.name) + "_lost", w.lost);
+    std::vector<Figures> figures;
+    for (const Watcher& w : watchers) {
+        figures.push_back(figuresOf(w));
+        const Figures& f = figures.back();
+        print(prefix, w.name + "_p50_us", f.p50);
+        print(prefix, w.name + "_p99_us", f.p99);
+        print(prefix, w.name + "_burst_changes_per_s", f.burst);
+        print(prefix, w.name + "_steady_changes_per_s", f.steady);
+        print(prefix, w.name + "_burst_switches_per_change", f.switchesPerChange);
+        print(prefix, w.name + "_lost", w.lost);
     }
-    const char* others[] = {"", "floor", "peer"};
-    for (int i = 1; i < 3; ++i) {
-        const std::string to = std::string("ours_to_") + others[i];
-        print(prefix, to + "_p50", figures[0].p50 / figures[i].p50);
-        print(prefix, to + "_p99", figures[0].p99 / figures[i].p99);
-        print(prefix, to + "_burst", figures[0].burst / figures[i].burst);
+    for (std::size_t i = kReferences; i < watchers.size(); ++i) {
+        for (std::size_t r = 0; r < kReferences; ++r) {
+            const std::string to = watchers[i].name + "_to_" + watchers[r].name;
+            print(prefix, to + "_p50", figures[i].p50 / figures[r].p50);
+            print(prefix, to + "_p99", figures[i].p99 / figures[r].p99);
+            print(prefix, to + "_burst", figures[i].burst / figures[r].burst);
+            print(prefix, to + "_steady", figures[i].steady / figures[r].steady);
+        }
     }
     return 0;
 }

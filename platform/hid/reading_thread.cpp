@@ -1,6 +1,7 @@
 #include "platform/hid/reading_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/hid/hid_device.h"
@@ -12,40 +13,83 @@ struct ReadingThread::Exchange {
     TJvHidDeviceController& controller;
     TJvHidDevice& device;
 
+    // The reading thread sleeps on this word while its report waits for the main thread, so
+    // everything that must end that sleep changes the word: no lock on the report path.
+    static constexpr std::uint32_t kReportWaiting = 1;  // `report` is the main thread's
+    static constexpr std::uint32_t kStopRequested = 2;  // the thread ends at its next look
+    static constexpr std::uint32_t kDetached = 4;       // the device is gone; nothing is delivered
+    std::atomic<std::uint32_t> state{0};
+
+    // The slow waits (a detached device, a failing read) sleep here, with a time limit.
     std::mutex mutex;
     std::condition_variable changed;
-    bool stopRequested = false;  // set by stop(); the thread ends at its next look
-    bool detached = false;       // the device is gone; reads are no longer delivered
-    bool closed = false;         // stop() has returned; queued calls do nothing
-    bool reportWaiting = false;  // `report` waits for the main thread
-    bool delivering = false;     // a handler runs with `report` right now
+
+    // Main thread only.
+    bool closed = false;      // stop() has returned; queued calls do nothing
+    bool delivering = false;  // a handler runs with `report` right now
+
+    // The reading thread reads into `report` while kReportWaiting is clear; the main thread
+    // hands it out while the flag is set.
     std::vector<std::uint8_t> report;
     std::size_t reportSize = 0;
 
     Exchange(TJvHidDeviceController& c, TJvHidDevice& d) : controller(c), device(d) {}
 
+    bool has(std::uint32_t flag) const {
+        return (state.load(std::memory_order_acquire) & flag) != 0;
+    }
+
+    // Sets `flag` and wakes every wait it may end.
+    void raise(std::uint32_t flag) {
+        {
+            // A slow wait between its look at the flag and its sleep must not miss it.
+            std::lock_guard lock(mutex);
+            state.fetch_or(flag, std::memory_order_acq_rel);
+        }
+        changed.notify_all();
+        state.notify_all();
+    }
+
+    // Reading thread: hands the report over unless a stop or detach came first. Returns the
+    // flag that stood in the way, or 0 once the report waits for the main thread.
+    std::uint32_t offerReport(std::size_t size) {
+        reportSize = size;
+        std::uint32_t seen = state.load(std::memory_order_relaxed);
+        do {
+            if ((seen & (kStopRequested | kDetached)) != 0) {
+                return seen & (kStopRequested | kDetached);
+            }
+        } while (!state.compare_exchange_weak(
+            seen, seen | kReportWaiting, std::memory_order_release, std::memory_order_relaxed));
+        return 0;
+    }
+
+    // Reading thread: sleeps until the handler has returned or a stop came. True for the stop.
+    bool waitUntilDelivered() {
+        std::uint32_t seen = state.load(std::memory_order_acquire);
+        while ((seen & kReportWaiting) != 0 && (seen & kStopRequested) == 0) {
+            state.wait(seen, std::memory_order_acquire);
+            seen = state.load(std::memory_order_acquire);
+        }
+        return (seen & kStopRequested) != 0;
+    }
+
     // Main thread: hands the waiting report to OnDeviceData and lets the reading thread go on
     // once the handler has returned, also when it throws.
     void deliver() {
-        {
-            std::lock_guard lock(mutex);
-            if (closed || !reportWaiting || delivering) {
-                return;
-            }
-            delivering = true;
+        if (closed || delivering || !has(kReportWaiting)) {
+            return;
         }
+        delivering = true;
         struct Done {
             Exchange& exchange;
             ~Done() {
-                {
-                    std::lock_guard lock(exchange.mutex);
-                    exchange.reportWaiting = false;
-                    exchange.delivering = false;
-                }
-                exchange.changed.notify_all();
+                exchange.delivering = false;
+                exchange.state.fetch_and(~kReportWaiting, std::memory_order_release);
+                // Only a sleeping reader costs a system call here.
+                exchange.state.notify_one();
             }
         } done{*this};
-        // The reading thread does not touch `report` until reportWaiting is cleared.
         if (controller.OnDeviceData) {
             controller.OnDeviceData(&device, report[0], report.data() + 1,
                                     static_cast<std::uint16_t>(reportSize - 1));
@@ -77,20 +121,12 @@ ReadingThread::~ReadingThread() {
 }
 
 void ReadingThread::detach() {
-    {
-        std::lock_guard lock(exchange_->mutex);
-        exchange_->detached = true;
-    }
-    exchange_->changed.notify_all();
+    exchange_->raise(Exchange::kDetached);
     channel_->wake();
 }
 
 std::exception_ptr ReadingThread::stop() {
-    {
-        std::lock_guard lock(exchange_->mutex);
-        exchange_->stopRequested = true;
-    }
-    exchange_->changed.notify_all();
+    exchange_->raise(Exchange::kStopRequested);
     channel_->wake();
     thread_.join();
 
@@ -102,30 +138,26 @@ std::exception_ptr ReadingThread::stop() {
     } catch (...) {
         thrown = std::current_exception();
     }
-    {
-        std::lock_guard lock(exchange_->mutex);
-        exchange_->closed = true;
-    }
+    exchange_->closed = true;
     channel_.reset();
     return thrown;
 }
 
 void ReadingThread::run() {
     Exchange& exchange = *exchange_;
-    std::vector<std::uint8_t> buffer(exchange.report.size());
     for (;;) {
-        {
-            std::unique_lock lock(exchange.mutex);
+        if (exchange.has(Exchange::kStopRequested)) {
+            return;
+        }
+        if (exchange.has(Exchange::kDetached)) {
             // A detached device is not read any more; the thread only waits for its stop.
-            exchange.changed.wait(lock,
-                                  [&] { return exchange.stopRequested || !exchange.detached; });
-            if (exchange.stopRequested) {
-                return;
-            }
+            std::unique_lock lock(exchange.mutex);
+            exchange.changed.wait(lock, [&] { return exchange.has(Exchange::kStopRequested); });
+            return;
         }
 
-        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-        const ReadResult result = channel_->readReport(buffer, slice_);
+        // `report` is this thread's until it is offered: read straight into it.
+        const ReadResult result = channel_->readReport(exchange.report, slice_);
 
         if (result.status == ReadStatus::Failed) {
             const std::uint32_t error = result.error;
@@ -136,32 +168,24 @@ void ReadingThread::run() {
             });
             // Try again after a slice rather than spinning on a device that keeps failing.
             std::unique_lock lock(exchange.mutex);
-            exchange.changed.wait_for(lock, slice_, [&] { return exchange.stopRequested; });
+            exchange.changed.wait_for(lock, slice_,
+                                      [&] { return exchange.has(Exchange::kStopRequested); });
             continue;
         }
         if (result.status != ReadStatus::Completed || result.bytes == 0) {
             continue;  // slice over, woken or empty: look whether to stop, then read again
         }
 
-        {
-            std::lock_guard lock(exchange.mutex);
-            if (exchange.stopRequested) {
-                return;  // abandoned: a stop came while the read completed
-            }
-            if (exchange.detached) {
-                continue;
-            }
-            const std::size_t size = std::min(result.bytes, buffer.size());
-            std::copy_n(buffer.begin(), size, exchange.report.begin());
-            exchange.reportSize = size;
-            exchange.reportWaiting = true;
+        const std::uint32_t refused =
+            exchange.offerReport(std::min(result.bytes, exchange.report.size()));
+        if ((refused & Exchange::kStopRequested) != 0) {
+            return;  // abandoned: a stop came while the read completed
+        }
+        if (refused != 0) {
+            continue;  // detached meanwhile: the report is dropped
         }
         mainThread_.post([shared = exchange_] { shared->deliver(); });
-
-        std::unique_lock lock(exchange.mutex);
-        exchange.changed.wait(lock,
-                              [&] { return !exchange.reportWaiting || exchange.stopRequested; });
-        if (exchange.stopRequested) {
+        if (exchange.waitUntilDelivered()) {
             return;  // stop() delivers the waiting report itself
         }
     }

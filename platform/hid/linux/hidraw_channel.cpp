@@ -1,5 +1,6 @@
 #include "platform/hid/linux/hidraw_channel.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -29,6 +30,14 @@ std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
     UniqueFd wakeEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wakeEvent.valid()) {
         return nullptr;
+    }
+    // Reads never block: the channel waits in poll(), where a wake can end the wait, and a
+    // read tried before that wait must come back at once when nothing is queued.
+    if (device.valid()) {
+        const int flags = ::fcntl(device.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(device.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
+            return nullptr;
+        }
     }
     return std::unique_ptr<HidrawChannel>(new HidrawChannel(
         std::move(device), std::move(wakeEvent), attributes, layout, std::move(strings)));
@@ -65,12 +74,16 @@ bool HidrawChannel::readCaps(DeviceCaps& out) {
 }
 
 void HidrawChannel::wake() {
+    // Set before the event, so a read that sees no pending wake has none to miss.
+    wakePending_.store(true, std::memory_order_release);
     const std::uint64_t one = 1;
     // Only fails when the counter is about to overflow, and then a wake is pending anyway.
     [[maybe_unused]] const ssize_t n = ::write(wakeEvent_.get(), &one, sizeof one);
 }
 
 bool HidrawChannel::takeWake() {
+    // Cleared before the event is taken: a wake that comes meanwhile sets it again.
+    wakePending_.store(false, std::memory_order_relaxed);
     std::uint64_t count = 0;
     return ::read(wakeEvent_.get(), &count, sizeof count) == static_cast<ssize_t>(sizeof count);
 }
@@ -114,6 +127,14 @@ ReadResult HidrawChannel::readReport(std::span<std::uint8_t> buffer,
         return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(EBADF)};
     }
 
+    // The next report of a burst is often queued already: take it without the wait. A pending
+    // wake still comes first, as in the wait.
+    if (!gone_ && !wakePending_.load(std::memory_order_acquire)) {
+        if (const auto taken = takeReport(buffer)) {
+            return *taken;
+        }
+    }
+
     int error = 0;
     const WaitOutcome outcome = waitForReport(slice, error);
     switch (outcome) {
@@ -130,18 +151,23 @@ ReadResult HidrawChannel::readReport(std::span<std::uint8_t> buffer,
         case WaitOutcome::Readable:
             break;
     }
+    // Readable, yet nothing came: as a slice without a report.
+    return takeReport(buffer).value_or(ReadResult{ReadStatus::TimedOut, 0, 0});
+}
 
+std::optional<ReadResult> HidrawChannel::takeReport(std::span<std::uint8_t> buffer) {
     ssize_t received = 0;
     do {
         received = ::read(device_.get(), scratch_.data(), scratch_.size());
     } while (received < 0 && errno == EINTR);
-    if (received < 0 && errno == EAGAIN) {
-        return {ReadStatus::TimedOut, 0, 0};
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return std::nullopt;
     }
     if (received <= 0) {
         // hidraw sends no empty reports; 0 is the end of the stream, EIO/ENODEV a gone device.
         gone_ = true;
-        return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(received == 0 ? ENODEV : errno)};
+        return ReadResult{ReadStatus::Failed, 0,
+                          static_cast<std::uint32_t>(received == 0 ? ENODEV : errno)};
     }
     return copyReport(buffer, static_cast<std::size_t>(received));
 }

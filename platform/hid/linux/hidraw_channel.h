@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,10 +40,15 @@ private:
     enum class WaitOutcome { Readable, TimedOut, Woken, HungUp, Error };
     WaitOutcome waitForReport(std::chrono::milliseconds slice, int& error);
     bool takeWake();
+    // One read of a queued report; nullopt when none is queued.
+    std::optional<ReadResult> takeReport(std::span<std::uint8_t> buffer);
     ReadResult copyReport(std::span<std::uint8_t> buffer, std::size_t received);
 
     UniqueFd device_;
     UniqueFd wakeEvent_;
+    // Whether a wake may wait in wakeEvent_; lets a read skip the wait without a system call
+    // while keeping a wake ahead of any report.
+    std::atomic<bool> wakePending_{false};
     std::optional<DeviceAttributes> attributes_;
     std::optional<ReportLayout> layout_;
     std::unique_ptr<StringSource> strings_;
