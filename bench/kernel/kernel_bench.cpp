@@ -82,7 +82,7 @@ public:
         : board_(board), process_(watcher.program, node), watcher_(watcher), random_(random) {}
 
     void run(const Settings& settings) {
-        if (!process_.waitReady(30s)) {
+        if (!process_.waitReady(90s)) {  // the window starts slowly under emulation
             throw std::runtime_error(watcher_.name + " watcher did not start");
         }
         for (int i = 0; i < settings.warmUp; ++i) {
@@ -218,6 +218,9 @@ int main(int argc, char** argv) {
                                      {"peer", WATCH_PEER},
                                      {"handoff", WATCH_HANDOFF},
                                      {"ours", WATCH_OURS}};
+#ifdef WATCH_WINDOW
+    watchers.emplace_back("window", WATCH_WINDOW);
+#endif
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto equals = argument.find('=');
