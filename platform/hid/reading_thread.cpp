@@ -109,6 +109,8 @@ ReadingThread::ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& d
     : exchange_(std::make_shared<Exchange>(controller, device)),
       channel_(std::move(channel)),
       mainThread_(mainThread),
+      // Shares the exchange: a handler may release its own device while the call runs.
+      deliverCall_(mainThread.bindRepeatedCall([shared = exchange_] { shared->deliver(); })),
       slice_(slice) {
     exchange_->report.resize(std::max<std::size_t>(reportLength, 1));
     thread_ = std::thread([this] { run(); });
@@ -139,6 +141,7 @@ std::exception_ptr ReadingThread::stop() {
         thrown = std::current_exception();
     }
     exchange_->closed = true;
+    deliverCall_.reset();
     channel_.reset();
     return thrown;
 }
@@ -184,7 +187,7 @@ void ReadingThread::run() {
         if (refused != 0) {
             continue;  // detached meanwhile: the report is dropped
         }
-        mainThread_.post([shared = exchange_] { shared->deliver(); });
+        deliverCall_->post();
         if (exchange.waitUntilDelivered()) {
             return;  // stop() delivers the waiting report itself
         }

@@ -49,6 +49,8 @@ private:
     std::shared_ptr<Exchange> exchange_;
     std::unique_ptr<HidChannel> channel_;
     MainThread& mainThread_;
+    // The delivery, bound once: a report posts it without making anything.
+    std::unique_ptr<RepeatedCall> deliverCall_;
     std::chrono::milliseconds slice_;
     std::thread thread_;
 };
