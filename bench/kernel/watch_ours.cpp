@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bench/kernel/change_line.h"
+#include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_device_controller.h"
-#include "platform/hid/linux/linux_hid_backend.h"
 #include "platform/hid/plain_main_loop.h"
 
 int main(int argc, char** argv) {
@@ -17,9 +17,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    hid::hidraw::LinuxHidBackend backend(stderr);
+    const std::unique_ptr<hid::HidBackend> backend = hid::makeSystemBackend({});
     hid::PlainMainLoop loop;
-    hid::TJvHidDeviceController controller(backend, loop);
+    hid::TJvHidDeviceController controller(*backend, loop);
     bool listed = false;
     controller.OnDeviceChange = [&] { listed = true; };
     controller.OnDeviceData = [](hid::TJvHidDevice*, std::uint8_t, const std::uint8_t* data,

@@ -14,9 +14,9 @@
 
 #include "app/zephan_form.h"
 #include "bench/kernel/change_line.h"
+#include "board/dorlit_board.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_main_thread.h"
-#include "platform/hid/default_backend.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     gui::Application application(qtArgc, argv);
     gui::QtMainThread mainThread;
-    const std::unique_ptr<hid::HidBackend> backend = hid::makeSystemBackend();
+    const std::unique_ptr<hid::HidBackend> backend =
+        hid::makeSystemBackend(board::accessHint("Zephan_HID"));
     TfrmMain frmMain(*backend, mainThread);
     frmMain.show();
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/hid/plain_main_loop.h"
 
@@ -75,24 +77,42 @@ bool PlainMainLoop::runOnce(std::chrono::milliseconds timeout) {
     }
     if (watches_->empty()) {
         std::unique_lock lock(mutex_);
-        if (!posted_.wait_for(lock, timeout, [this] { return !calls_.empty(); })) {
-            return false;
-        }
+        waiting_ = Waiting::ForCalls;
+        woken_ = false;
+        const bool posted = posted_.wait_for(lock, timeout, [this] { return !calls_.empty(); });
+        waiting_ = Waiting::No;
         lock.unlock();
-        return runPending() > 0;
+        return posted && runPending() > 0;
     }
 
-    std::vector<pollfd> fds;
-    fds.push_back({waker_->fd(), POLLIN, 0});
-    for (const Watch* watch : *watches_) {
-        fds.push_back({watch->fd, POLLIN, 0});
+    // Loops watch a descriptor or two: the poll set lives on the stack, not on the heap.
+    constexpr std::size_t kOnStack = 8;
+    std::array<pollfd, kOnStack> onStack;
+    std::vector<pollfd> onHeap;
+    const std::size_t count = 1 + watches_->size();
+    if (count > kOnStack) {
+        onHeap.resize(count);
     }
-    if (::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) <= 0) {
-        return false;
+    pollfd* const fds = count > kOnStack ? onHeap.data() : onStack.data();
+    fds[0] = {waker_->fd(), POLLIN, 0};
+    for (std::size_t i = 1; i < count; ++i) {
+        fds[i] = {(*watches_)[i - 1]->fd, POLLIN, 0};
     }
-    waker_->drain();
+    if (!beginSystemWait()) {
+        return runPending() > 0;
+    }
+    const int ready = ::poll(fds, count, static_cast<int>(timeout.count()));
+    endSystemWait();
+    // The calls run before the waker is drained: a report's handler is what the wake-up was
+    // for. A post from now on finds the loop not waiting and leaves the waker alone.
     bool ran = runPending() > 0;
-    for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (ready <= 0) {
+        return ran;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        waker_->drain();
+    }
+    for (std::size_t i = 1; i < count; ++i) {
         if (fds[i].revents == 0) {
             continue;
         }

@@ -67,9 +67,13 @@ bool PlainMainLoop::runOnce(std::chrono::milliseconds timeout) {
     if (ran) {
         return true;
     }
+    if (!beginSystemWait()) {
+        return runPending() > 0;
+    }
     HANDLE event = waker_->event();
     const DWORD waited = ::MsgWaitForMultipleObjectsEx(
         1, &event, static_cast<DWORD>(timeout.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    endSystemWait();
     if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1) {
         ran = pumpMessages();
         ran = runPending() > 0 || ran;
