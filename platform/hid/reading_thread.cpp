@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <utility>
 
 #include "platform/hid/hid_device.h"
@@ -13,14 +14,17 @@ struct ReadingThread::Exchange {
     TJvHidDeviceController& controller;
     TJvHidDevice& device;
 
-    // The reading thread sleeps on this word while its report waits for the main thread, so
-    // everything that must end that sleep changes the word: no lock on the report path.
+    // What the two threads tell each other, in one word: the report path takes no lock unless
+    // the reading thread really has to sleep.
     static constexpr std::uint32_t kReportWaiting = 1;  // `report` is the main thread's
     static constexpr std::uint32_t kStopRequested = 2;  // the thread ends at its next look
     static constexpr std::uint32_t kDetached = 4;       // the device is gone; nothing is delivered
+    static constexpr std::uint32_t kAsleep = 8;         // the thread sleeps on `changed`
+    static constexpr int kYieldsBeforeSleep = 4;
     std::atomic<std::uint32_t> state{0};
 
-    // The slow waits (a detached device, a failing read) sleep here, with a time limit.
+    // Every sleep of the reading thread: for the handler's return, for its stop once detached,
+    // between failing reads.
     std::mutex mutex;
     std::condition_variable changed;
 
@@ -47,7 +51,6 @@ struct ReadingThread::Exchange {
             state.fetch_or(flag, std::memory_order_acq_rel);
         }
         changed.notify_all();
-        state.notify_all();
     }
 
     // Reading thread: hands the report over unless a stop or detach came first. Returns the
@@ -64,13 +67,30 @@ struct ReadingThread::Exchange {
         return 0;
     }
 
-    // Reading thread: sleeps until the handler has returned or a stop came. True for the stop.
+    static bool handedBack(std::uint32_t seen) {
+        return (seen & kReportWaiting) == 0 || (seen & kStopRequested) != 0;
+    }
+
+    // Reading thread: returns once the handler has returned or a stop came; true for the stop.
     bool waitUntilDelivered() {
-        std::uint32_t seen = state.load(std::memory_order_acquire);
-        while ((seen & kReportWaiting) != 0 && (seen & kStopRequested) == 0) {
-            state.wait(seen, std::memory_order_acquire);
+        // Often the handler is done by the time this thread has yielded a few times (on one
+        // CPU the main thread runs meanwhile): then it neither sleeps nor needs waking.
+        for (int i = 0; i < kYieldsBeforeSleep; ++i) {
+            const std::uint32_t seen = state.load(std::memory_order_acquire);
+            if (handedBack(seen)) {
+                return (seen & kStopRequested) != 0;
+            }
+            std::this_thread::yield();
+        }
+        std::unique_lock lock(mutex);
+        // Said before the last look, so the main thread either is seen done here or sees the
+        // sleeper and wakes it.
+        std::uint32_t seen = state.fetch_or(kAsleep, std::memory_order_acq_rel) | kAsleep;
+        while (!handedBack(seen)) {
+            changed.wait(lock);
             seen = state.load(std::memory_order_acquire);
         }
+        seen = state.fetch_and(~kAsleep, std::memory_order_acq_rel);
         return (seen & kStopRequested) != 0;
     }
 
@@ -85,9 +105,14 @@ struct ReadingThread::Exchange {
             Exchange& exchange;
             ~Done() {
                 exchange.delivering = false;
-                exchange.state.fetch_and(~kReportWaiting, std::memory_order_release);
-                // Only a sleeping reader costs a system call here.
-                exchange.state.notify_one();
+                const std::uint32_t before =
+                    exchange.state.fetch_and(~kReportWaiting, std::memory_order_acq_rel);
+                // Only a sleeping reading thread costs a lock and a wake-up.
+                if ((before & kAsleep) != 0) {
+                    // Once the lock is ours, the sleeper is inside its wait.
+                    { std::lock_guard lock(exchange.mutex); }
+                    exchange.changed.notify_all();
+                }
             }
         } done{*this};
         if (controller.OnDeviceData) {
