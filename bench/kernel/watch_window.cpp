@@ -34,6 +34,14 @@ void onAccessibilityUpdate(QAccessibleEvent* event) {
     }
 }
 
+// The offscreen platform says on every window that it keeps no size hints; the benchmark's
+// output stays its figures and real warnings.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.contains(QLatin1String("propagateSizeHints"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +52,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    qInstallMessageHandler(onQtMessage);
     int qtArgc = 1;
     gui::Application application(qtArgc, argv);
     gui::QtMainThread mainThread;
