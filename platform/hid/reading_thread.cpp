@@ -106,7 +106,6 @@ std::exception_ptr ReadingThread::stop() {
         std::lock_guard lock(exchange_->mutex);
         exchange_->closed = true;
     }
-    channel_.reset();
     return thrown;
 }
 
