@@ -13,6 +13,7 @@
 
 #include "platform/hid/writing_thread.h"
 #include "tests/hid/controller_fixture.h"
+#include "tests/hid/rescue_if_stuck.h"
 
 namespace {
 
@@ -35,43 +36,6 @@ bool eventually(const std::function<bool()>& done) {
     return true;
 }
 
-// Watches a call on the test's thread that must not wait for the device: if it still runs
-// after the guard, `rescue` frees the device so the test ends with a failure, not a hang.
-class RescueIfStuck {
-public:
-    explicit RescueIfStuck(std::function<void()> rescue)
-        : watcher_([this, rescue = std::move(rescue)] {
-              std::unique_lock lock(mutex_);
-              if (!finished_.wait_for(lock, kHangGuard, [&] { return done_; })) {
-                  rescued_ = true;
-                  rescue();
-              }
-          }) {}
-    RescueIfStuck(const RescueIfStuck&) = delete;
-    RescueIfStuck& operator=(const RescueIfStuck&) = delete;
-    ~RescueIfStuck() { static_cast<void>(returnedOnItsOwn()); }
-
-    // Ends the watch; false when the call needed the rescue to return.
-    bool returnedOnItsOwn() {
-        if (watcher_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                done_ = true;
-            }
-            finished_.notify_all();
-            watcher_.join();
-        }
-        return !rescued_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
-    bool rescued_ = false;
-    std::thread watcher_;
-};
-
 // A board claimed with reading running, as the window holds it.
 class QueuedWrites : public ControllerFixture {
 protected:
@@ -80,7 +44,7 @@ protected:
     int deliveries = 0;
 
     void SetUp() override {
-        board = sim.plug(hid::sim::dorlitBoard());
+        board = sim.plug(board::simulatedBoard());
         makeController();
         controller->OnDeviceData = [this](TJvHidDevice*, std::uint8_t, const std::uint8_t*,
                                           std::uint16_t) { ++deliveries; };
@@ -174,7 +138,7 @@ TEST_F(QueuedWrites, AGoneOrUnwritableDeviceOrAnEmptyReportQueuesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto profile = hid::sim::dorlitBoard();
+        auto profile = board::simulatedBoard();
         profile.opensReadWrite = c.opensReadWrite;
         const auto id = sim.plug(profile);
         settle();
@@ -240,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LettingGoWithAHeldWrite, ::testing::ValuesIn(kLe
 
 TEST(WritingThread, StopWritesWhatIsStillQueuedWhileItsBoundLasts) {
     hid::sim::SimulatedBackend sim;
-    const auto board = sim.plug(hid::sim::dorlitBoard());
+    const auto board = sim.plug(board::simulatedBoard());
     hid::WritingThread writer(sim.open(sim.listDevices().front(), hid::OpenMode::ReadWrite));
     sim.setWritesBlocked(board, true);
     writer.queue({0x00, 0x01});

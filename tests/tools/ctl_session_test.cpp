@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -242,13 +243,38 @@ TEST_F(CtlSessionTest, LedsGoToTheBoardWithTheSerialNumber) {
                           "\n");
 }
 
-TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
-    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
-    sim.setWriteFails(id, true);
+// A board whose LED write fails, and the one error line that says why.
+struct FailedWriteCase {
+    const char* name;
+    bool accessDenied;  // otherwise the system refuses the write itself
+    std::string line;
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FailedWrite : public CtlSessionTest, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(FailedWrite, IsAnIoErrorInOneLine) {
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    if (GetParam().accessDenied) {
+        profile.opensReadWrite = false;
+        profile.readWriteRefusal = hid::OpenRefusal::AccessDenied;
+    }
+    const auto id = sim.plug(profile);
+    sim.setWriteFails(id, !GetParam().accessDenied);
     EXPECT_EQ(run({"leds", "1"}), ctl::kIoError);
     EXPECT_EQ(out.text(), "");
-    expectOneErrorLine("cannot write the LED report to /dev/hidraw0");
+    expectOneErrorLine(GetParam().line);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedWrite,
+    ::testing::Values(
+        FailedWriteCase{"refused", false, "cannot write the LED report to /dev/hidraw0"},
+        FailedWriteCase{"no_access_rights", true, board::accessDeniedText("/dev/hidraw0")}),
+    [](const ::testing::TestParamInfo<FailedWriteCase>& param) { return param.param.name; });
 
 TEST_F(CtlSessionTest, StringsFollowTheNarrowRuleAndStayPlainText) {
     auto profile = boardAt("/dev/hidraw0", u"S\u20ac-1");

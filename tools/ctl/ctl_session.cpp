@@ -234,9 +234,12 @@ int CtlSession::leds(const CtlOptions& options) {
     const board::OutputReport report = board::ledReport(options.leds);
     std::uint32_t written = 0;
     const bool ok = board->WriteReport(report.data(), board::kOutputReportLength, written);
+    const bool accessDenied = board->AccessDenied();
     release(board);
     if (!ok) {
-        return fail(kIoError, "cannot write the LED report to " + terminalSafe(row.path));
+        return fail(kIoError, accessDenied
+                                  ? board::accessDeniedText(terminalSafe(row.path))
+                                  : "cannot write the LED report to " + terminalSafe(row.path));
     }
     write(formatLeds(row, options.leds, options.json));
     return kSuccess;

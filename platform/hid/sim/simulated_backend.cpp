@@ -26,6 +26,7 @@ struct SimulatedBackend::State {
         std::vector<std::vector<std::uint8_t>> written;
         int stringRequests = 0;
         int openChannels = 0;
+        int writeAttempts = 0;
     };
     struct Reader {
         DeviceId device;
@@ -166,6 +167,9 @@ public:
         std::unique_lock lock(state_->mutex);
         auto* device = state_->find(device_);
         written = 0;
+        if (mode_ == OpenMode::ReadWrite) {
+            ++device->writeAttempts;
+        }
         if (mode_ != OpenMode::ReadWrite || !device->present || device->writeFails ||
             device->unresponsive) {
             return false;
@@ -315,6 +319,12 @@ std::vector<std::vector<std::uint8_t>> SimulatedBackend::writtenReports(DeviceId
     std::lock_guard lock(state_->mutex);
     const auto* device = state_->find(id);
     return device ? device->written : std::vector<std::vector<std::uint8_t>>{};
+}
+
+int SimulatedBackend::writeAttemptCount(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    const auto* device = state_->find(id);
+    return device ? device->writeAttempts : 0;
 }
 
 void SimulatedBackend::setReadError(DeviceId id, std::optional<std::uint32_t> error) {

@@ -56,6 +56,8 @@ public:
     void sendInputReport(DeviceId id, std::vector<std::uint8_t> report);
     // Every output report that reached the device, in order.
     std::vector<std::vector<std::uint8_t>> writtenReports(DeviceId id) const;
+    // Writes made on the device's read/write channels so far, whether they reached it or not.
+    int writeAttemptCount(DeviceId id) const;
 
     // Failures. A failing read returns Failed with `error`; an unresponsive device keeps reads
     // pending (they end only by wake() or time-out) and fails writes.
