@@ -47,7 +47,7 @@ pids+=($!)
 window=$(DISPLAY=$display timeout 60 xdotool search --sync --name "^Tolvane Zephan HID Example$" | head -n 1)
 check "window shown" test -n "$window"
 check "status green (board detected)" wait_screen status_green
-box=$(DISPLAY=$display timeout 60 xdotool search --sync --name "^Zephan Demonstration$" | head -n 1)
+box=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name "^Zephan Demonstration$" | head -n 1)
 check "warning box shown" test -n "$box"
 if [ -n "$box" ]; then
     sleep 1  # let the box paint itself before the shot
@@ -59,7 +59,7 @@ check "stderr names the node and the rule" \
 
 # OK dismisses it; a device change for the same plug brings no second box.
 [ -n "$box" ] && DISPLAY=$display xdotool windowfocus --sync "$box" key Return
-gone() { ! DISPLAY=$display xdotool search --name "^Zephan Demonstration$" > /dev/null; }
+gone() { ! DISPLAY=$display xdotool search --onlyvisible --name "^Zephan Demonstration$" > /dev/null; }
 check "OK dismisses the box" wait_until gone
 echo unplug >&7
 check "unplugging turns the status red" wait_screen status_red

@@ -2,7 +2,7 @@
 # folder), `results` and `display` to be set; sets `scratch`, `failures` and `pids`, starts
 # nothing by itself. `window` names the window that shot and colours look at.
 # shellcheck shell=bash
-for tool in Xvfb xdotool xwd xwdtopnm pnmtopng python3; do
+for tool in Xvfb xdotool xwd xwdtopnm pamdepth pnmtopng python3; do
     command -v "$tool" > /dev/null ||
         { echo "window case skipped: $tool not found (install xvfb xdotool x11-apps netpbm)"; exit 77; }
 done
@@ -29,7 +29,9 @@ shot() {  # shot NAME [WINDOW]: the program's window (or WINDOW) as RESULTS/NAME
 }
 
 colours() {  # prints the count of green and red pixels in the window now
-    xwd -display "$display" -id "$window" -silent | xwdtopnm 2>/dev/null > "$scratch/screen.ppm"
+    # A second visual on the screen (a box over the window) makes xwdtopnm write 16-bit samples.
+    xwd -display "$display" -id "$window" -silent | xwdtopnm 2>/dev/null | pamdepth 255 \
+        > "$scratch/screen.ppm"
     python3 "$here/screen_colour_count.py" "$scratch/screen.ppm" "$green" "$red"
 }
 
@@ -39,7 +41,7 @@ wait_screen() {
     for _ in $(seq 60); do
         counts=$(colours)
         # shellcheck disable=SC2086
-        $test $counts && return 0
+        [ -n "$counts" ] && $test $counts && return 0
         sleep 0.5
     done
     echo "  screen had green/red pixels: $counts"
