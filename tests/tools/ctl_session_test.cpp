@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -243,38 +242,13 @@ TEST_F(CtlSessionTest, LedsGoToTheBoardWithTheSerialNumber) {
                           "\n");
 }
 
-// A board whose LED write fails, and the one error line that says why.
-struct FailedWriteCase {
-    const char* name;
-    bool accessDenied;  // otherwise the system refuses the write itself
-    std::string line;
-};
-
-void PrintTo(const FailedWriteCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class FailedWrite : public CtlSessionTest, public ::testing::WithParamInterface<FailedWriteCase> {};
-
-TEST_P(FailedWrite, IsAnIoErrorInOneLine) {
-    auto profile = boardAt("/dev/hidraw0", u"A-1");
-    if (GetParam().accessDenied) {
-        profile.opensReadWrite = false;
-        profile.readWriteRefusal = hid::OpenRefusal::AccessDenied;
-    }
-    const auto id = sim.plug(profile);
-    sim.setWriteFails(id, !GetParam().accessDenied);
+TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    sim.setWriteFails(id, true);
     EXPECT_EQ(run({"leds", "1"}), ctl::kIoError);
     EXPECT_EQ(out.text(), "");
-    expectOneErrorLine(GetParam().line);
+    expectOneErrorLine("cannot write the LED report to /dev/hidraw0");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, FailedWrite,
-    ::testing::Values(
-        FailedWriteCase{"refused", false, "cannot write the LED report to /dev/hidraw0"},
-        FailedWriteCase{"no_access_rights", true, board::accessDeniedText("/dev/hidraw0")}),
-    [](const ::testing::TestParamInfo<FailedWriteCase>& param) { return param.param.name; });
 
 TEST_F(CtlSessionTest, StringsFollowTheNarrowRuleAndStayPlainText) {
     auto profile = boardAt("/dev/hidraw0", u"S\u20ac-1");
@@ -426,6 +400,7 @@ TEST_F(CtlSessionTest, WatchEndsWhenTheReplugedBoardCannotBeRead) {
 
 struct NoAccessCase {
     std::vector<std::string> arguments;
+    hid::OpenRefusal refusal;  // why the node does not open for reading and writing
     std::string error;
 };
 
@@ -438,6 +413,7 @@ class WithoutReadWriteAccess : public CtlSessionTest,
 TEST_P(WithoutReadWriteAccess, IsAnIoError) {
     auto profile = boardAt("/dev/hidraw0", u"A-1");
     profile.opensReadWrite = false;
+    profile.readWriteRefusal = GetParam().refusal;
     const auto id = sim.plug(profile);
     EXPECT_EQ(run(GetParam().arguments), ctl::kIoError);
     EXPECT_EQ(out.text(), "");
@@ -447,9 +423,19 @@ TEST_P(WithoutReadWriteAccess, IsAnIoError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WithoutReadWriteAccess,
-    ::testing::Values(NoAccessCase{{"leds", "1"}, "cannot write the LED report to /dev/hidraw0"},
+    ::testing::Values(NoAccessCase{{"leds", "1"},
+                                   hid::OpenRefusal::Other,
+                                   "cannot write the LED report to /dev/hidraw0"},
                       NoAccessCase{{"watch", "--timeout", "60"},
-                                   "cannot read the board's reports from /dev/hidraw0"}));
+                                   hid::OpenRefusal::Other,
+                                   "cannot read the board's reports from /dev/hidraw0"},
+                      // Without the rights to the node, the line says what grants them.
+                      NoAccessCase{{"leds", "1"},
+                                   hid::OpenRefusal::AccessDenied,
+                                   board::accessDeniedText("/dev/hidraw0")},
+                      NoAccessCase{{"watch", "--timeout", "60"},
+                                   hid::OpenRefusal::AccessDenied,
+                                   board::accessDeniedText("/dev/hidraw0")}));
 
 struct PickCase {
     std::vector<std::string> arguments;
@@ -517,9 +503,10 @@ public:
 
     bool servicesPresent() const override { return sim_.servicesPresent(); }
     std::vector<hid::ListedDevice> listDevices() override { return sim_.listDevices(); }
-    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device,
-                                          hid::OpenMode mode) override {
-        auto channel = sim_.open(device, mode);
+    using hid::HidBackend::open;
+    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device, hid::OpenMode mode,
+                                          hid::OpenRefusal& refusal) override {
+        auto channel = sim_.open(device, mode, refusal);
         if (!channel) {
             return nullptr;
         }
