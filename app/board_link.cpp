@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "app/zephan_form.h"
+#include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/design_look.h"
 #include "platform/gui/form_behaviour.h"
@@ -26,10 +27,11 @@ bool TfrmMain::HidCtlEnumerate(hid::TJvHidDevice* HidDev, int Idx) {
     if (board::isBoard(HidDev->VendorID(), HidDev->ProductID())) {
         HidCtl->ClaimDeviceAt(Idx, BoardDevice);
         if (BoardDevice != nullptr) {
-            // All LEDs off: the boxes start unticked with every claim.
+            // All LEDs off: the boxes start unticked with every claim. Like every report of
+            // the window, it goes to the board's writing thread: the window never waits for a
+            // board that stops taking reports.
             LedReport = board::ledReport(0);
-            std::uint32_t written = 0;
-            BoardDevice->WriteReport(LedReport.data(), board::kOutputReportLength, written);
+            BoardDevice->WriteReportQueued(LedReport.data(), board::kOutputReportLength);
         }
     }
     return BoardDevice == nullptr;
@@ -45,6 +47,19 @@ void TfrmMain::HidCtlDeviceChange() {
         HidCtl->EnumerateDevices();
     }
     UpdateControls();
+    warnOfDeniedAccess();
+}
+
+void TfrmMain::warnOfDeniedAccess() {
+    if (BoardDevice == nullptr || !BoardDevice->AccessDenied() ||
+        BoardDevice->InstanceId() == deniedAccessTold_) {
+        return;
+    }
+    deniedAccessTold_ = BoardDevice->InstanceId();
+    const QString text = QString::fromStdString(board::accessDeniedText(BoardDevice->DevicePath()));
+    // From the main loop, once this handler and the controller's rescan have returned.
+    QMetaObject::invokeMethod(
+        this, [this, text] { gui::openWarningBox(this, text); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::UpdateControls() {
@@ -102,8 +117,7 @@ void TfrmMain::LEDClick(QObject* Sender) {
     LedReport = board::ledReport(LedMask);
     // The boxes are enabled only while a board is held; the guard keeps a stray call harmless.
     if (BoardDevice != nullptr) {
-        std::uint32_t written = 0;
-        BoardDevice->WriteReport(LedReport.data(), board::kOutputReportLength, written);
+        BoardDevice->WriteReportQueued(LedReport.data(), board::kOutputReportLength);
     }
 }
 

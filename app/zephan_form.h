@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "board/dorlit_board.h"
 #include "platform/hid/hid_backend.h"
@@ -62,4 +63,10 @@ private:
     // Attaches LEDClick to an LED box, or detaches it. The design gives the boxes no handler;
     // the no-board presentation attaches it (UpdateControls).
     void setLedBoxHandler(QCheckBox* box, bool attached);
+    // Once per plug of a held board that the user may not open for reading and writing, queues
+    // the box that says so and how to mend it; the main loop opens it after the handler.
+    void warnOfDeniedAccess();
+
+    // The plug (instance) of the board the user was last told about.
+    std::string deniedAccessTold_;
 };

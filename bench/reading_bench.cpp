@@ -53,8 +53,10 @@ public:
     std::atomic<long> idleReads{0};
     bool servicesPresent() const override { return inner_.servicesPresent(); }
     std::vector<hid::ListedDevice> listDevices() override { return inner_.listDevices(); }
-    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& d, hid::OpenMode m) override {
-        auto channel = inner_.open(d, m);
+    using hid::HidBackend::open;
+    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& d, hid::OpenMode m,
+                                          hid::OpenRefusal& refusal) override {
+        auto channel = inner_.open(d, m, refusal);
         return channel ? std::make_unique<CountingChannel>(std::move(channel), idleReads) : nullptr;
     }
     std::unique_ptr<hid::Subscription> watchDeviceChanges(hid::MainThread& main,

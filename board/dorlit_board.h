@@ -75,8 +75,17 @@ inline constexpr std::string_view kInterfaceName = "Dorlit HID Interface";
 hid::sim::DeviceProfile simulatedBoard();
 hid::sim::DeviceProfile simulatedBoard(std::u16string serialNumber);
 
+// The udev rule that grants the logged-in user access to the board's hidraw node; the Debian
+// package installs it.
+inline constexpr std::string_view kUdevRuleFile = "70-dorlit-board.rules";
+
 // The hint that `program` gives when a board is present but the system refuses to open it:
 // which udev rule grants access.
 hid::AccessHint accessHint(std::string program);
+
+// What the user is told, in the window's box and in dorlit-ctl's error line, when the board at
+// `node` may not be opened for reading and writing: which rule grants access, and that the board
+// must be plugged in again afterwards. One line; `node` is taken as it is.
+std::string accessDeniedText(std::string_view node);
 
 }  // namespace board

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QString>
 
-// The application object and the error box it shows for a handler's escaped exception.
+class QWidget;
+
+// The application object, the error box it shows for a handler's escaped exception, and the
+// warning box.
 namespace gui {
 
 // The program's application object: its title, the design's font faces, and the net that turns
@@ -30,5 +33,11 @@ QString errorBoxText(const QString& message);
 // The modal error box: the text above as plain text, the application title as caption, the
 // error icon and one OK button. Returns when the user has dismissed it.
 void showErrorBox(const QString& message);
+
+// A warning over `window`: the application title as caption, `text` as plain text, the warning
+// icon and one OK button. Modal to `window` alone and returns at once: no nested event loop, so
+// the caller's work and the main loop go on while it is shown. It deletes itself when dismissed
+// and goes with `window`.
+void openWarningBox(QWidget* window, const QString& text);
 
 }  // namespace gui

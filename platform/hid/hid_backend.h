@@ -78,8 +78,16 @@ public:
     // The present devices in the system's order.
     virtual std::vector<ListedDevice> listDevices() = 0;
 
-    // Opens a channel on `device`; nullptr when the system refuses or the device is gone.
-    virtual std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) = 0;
+    // Opens a channel on `device`; nullptr when the system refuses or the device is gone,
+    // with `refusal` saying which (None when a channel is given).
+    virtual std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
+                                             OpenRefusal& refusal) = 0;
+
+    // The same, for callers that do not ask why.
+    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) {
+        OpenRefusal refusal = OpenRefusal::None;
+        return open(device, mode, refusal);
+    }
 
     // Starts delivering the system's device-change broadcasts: `broadcast` runs on the main
     // thread once for every change (a burst of events may become one broadcast) until the

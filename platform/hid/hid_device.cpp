@@ -7,6 +7,7 @@
 #include "platform/hid/ansi_text.h"
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/reading_thread.h"
+#include "platform/hid/writing_thread.h"
 
 namespace hid {
 namespace {
@@ -33,8 +34,12 @@ std::size_t languageListLength(const StringBuffer& languages) {
 }  // namespace
 
 TJvHidDevice::TJvHidDevice(TJvHidDeviceController& controller, ListedDevice listed,
-                           DeviceAttributes attributes, DeviceCaps caps)
-    : controller_(controller), listed_(std::move(listed)), attributes_(attributes), caps_(caps) {}
+                           DeviceAttributes attributes, DeviceCaps caps, bool accessDenied)
+    : controller_(controller),
+      listed_(std::move(listed)),
+      attributes_(attributes),
+      caps_(caps),
+      accessDenied_(accessDenied) {}
 
 TJvHidDevice::~TJvHidDevice() {
     stopReading();
@@ -47,13 +52,36 @@ bool TJvHidDevice::WriteReport(const void* buffer, std::uint32_t count, std::uin
         return false;
     }
     if (!writeChannel_) {
-        writeChannel_ = controller_.backend_.open(listed_, OpenMode::ReadWrite);
+        writeChannel_ = openForReports();
         if (!writeChannel_) {
             return false;
         }
     }
     const std::span report(static_cast<const std::uint8_t*>(buffer), count);
     return writeChannel_->writeReport(report, written);
+}
+
+bool TJvHidDevice::WriteReportQueued(const void* buffer, std::uint32_t count) {
+    if (!attached_ || count == 0) {
+        return false;
+    }
+    if (!writing_) {
+        auto channel = openForReports();
+        if (!channel) {
+            return false;
+        }
+        writing_ = std::make_unique<WritingThread>(std::move(channel));
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    writing_->queue({bytes, bytes + count});
+    return true;
+}
+
+std::unique_ptr<HidChannel> TJvHidDevice::openForReports() {
+    OpenRefusal refusal = OpenRefusal::None;
+    auto channel = controller_.backend_.open(listed_, OpenMode::ReadWrite, refusal);
+    accessDenied_ = refusal == OpenRefusal::AccessDenied;
+    return channel;
 }
 
 bool TJvHidDevice::mayQuery() const {
@@ -65,7 +93,7 @@ HidChannel* TJvHidDevice::queryChannel() {
         return nullptr;
     }
     if (!queryChannel_) {
-        queryChannel_ = controller_.backend_.open(listed_, OpenMode::ReadWrite);
+        queryChannel_ = openForReports();
     }
     if (!queryChannel_) {
         queryChannel_ = controller_.backend_.open(listed_, OpenMode::QueryOnly);
@@ -147,7 +175,7 @@ void TJvHidDevice::startReading() {
     if (!controller_.OnDeviceData || caps_.InputReportByteLength == 0) {
         return;
     }
-    auto channel = controller_.backend_.open(listed_, OpenMode::ReadWrite);
+    auto channel = openForReports();
     if (!channel) {
         return;
     }
@@ -161,13 +189,22 @@ std::exception_ptr TJvHidDevice::stopReading() {
         return nullptr;
     }
     std::exception_ptr thrown = reading_->stop();
+    stoppedReadChannel_ = reading_->takeChannel();
     reading_.reset();
     return thrown;
 }
 
 void TJvHidDevice::closeChannels() {
-    queryChannel_.reset();
-    writeChannel_.reset();
+    std::vector<std::unique_ptr<HidChannel>> channels;
+    for (auto* channel : {&queryChannel_, &writeChannel_, &stoppedReadChannel_}) {
+        if (*channel) {
+            channels.push_back(std::move(*channel));
+        }
+    }
+    if (writing_) {
+        writing_->stop(WritingThread::kStopWait, std::move(channels));
+        writing_.reset();
+    }
 }
 
 void TJvHidDevice::markUnplugged() {

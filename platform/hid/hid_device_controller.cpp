@@ -74,7 +74,9 @@ int TJvHidDeviceController::indexOf(const TJvHidDevice* device) const {
 }
 
 std::unique_ptr<TJvHidDevice> TJvHidDeviceController::makeDevice(const ListedDevice& listed) {
-    auto channel = backend_.open(listed, OpenMode::ReadWrite);
+    OpenRefusal refusal = OpenRefusal::None;
+    auto channel = backend_.open(listed, OpenMode::ReadWrite, refusal);
+    const bool accessDenied = refusal == OpenRefusal::AccessDenied;
     if (!channel) {
         channel = backend_.open(listed, OpenMode::QueryOnly);
     }
@@ -90,7 +92,8 @@ std::unique_ptr<TJvHidDevice> TJvHidDeviceController::makeDevice(const ListedDev
         caps = {};
     }
     // The channel closes here: an unclaimed device holds nothing open between uses.
-    return std::unique_ptr<TJvHidDevice>(new TJvHidDevice(*this, listed, attributes, caps));
+    return std::unique_ptr<TJvHidDevice>(
+        new TJvHidDevice(*this, listed, attributes, caps, accessDenied));
 }
 
 void TJvHidDeviceController::rescan(bool startUp) {
@@ -204,8 +207,8 @@ void TJvHidDeviceController::ReleaseDevice(TJvHidDevice* HidDev) {
         auto& slot = devices_[static_cast<std::size_t>(index)];
         std::unique_ptr<TJvHidDevice> released = std::move(slot);
         if (released->attached_) {
-            slot.reset(
-                new TJvHidDevice(*this, released->listed_, released->attributes_, released->caps_));
+            slot.reset(new TJvHidDevice(*this, released->listed_, released->attributes_,
+                                        released->caps_, released->accessDenied_));
         } else {
             devices_.erase(devices_.begin() + index);
         }

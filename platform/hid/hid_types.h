@@ -22,6 +22,13 @@ struct DeviceCaps {
 // neither reads nor writes reports.
 enum class OpenMode { ReadWrite, QueryOnly };
 
+// Why an open gave no channel.
+enum class OpenRefusal {
+    None,          // it did give one
+    AccessDenied,  // the device is there, but the user lacks the rights to open it that way
+    Other,         // gone, or any other failure
+};
+
 // Which USB string a string request asks for. Indexed takes any descriptor index; index 0 is
 // the raw language-ID list.
 enum class StringKind { Manufacturer, Product, SerialNumber, Indexed };

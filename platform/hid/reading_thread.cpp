@@ -167,7 +167,6 @@ std::exception_ptr ReadingThread::stop() {
     }
     exchange_->closed = true;
     deliverCall_.reset();
-    channel_.reset();
     return thrown;
 }
 

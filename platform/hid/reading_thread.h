@@ -34,11 +34,14 @@ public:
     // A report already waiting for the main thread is still delivered.
     void detach();
 
-    // Main thread. Wakes and joins the thread, runs a delivery that was still waiting for the
-    // main thread, and closes the channel. No delivery of this thread happens after it
-    // returns. Returns what a handler run during the stop threw, so the caller can finish its
-    // own clean-up first.
+    // Main thread. Wakes and joins the thread and runs a delivery that was still waiting for
+    // the main thread. No delivery of this thread happens after it returns. Returns what a
+    // handler run during the stop threw, so the caller can finish its own clean-up first.
     std::exception_ptr stop();
+
+    // Main thread, after stop(). Hands the channel to the caller, who decides when it may
+    // close; otherwise it closes with this object.
+    std::unique_ptr<HidChannel> takeChannel() { return std::move(channel_); }
 
     // Shared with calls queued on the main thread, which may run after the stop.
     struct Exchange;

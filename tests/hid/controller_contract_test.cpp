@@ -170,6 +170,40 @@ TEST_F(ControllerContract, DevicesThatCannotBeOpenedOrIdentifiedNeverEnterTheLis
     EXPECT_EQ(listing(), (Listing{"query-only", "good"}));
 }
 
+TEST_F(ControllerContract, ADeviceTellsWhetherReadWriteAccessWasDenied) {
+    struct Case {
+        const char* path;
+        bool opensReadWrite;
+        hid::OpenRefusal refusal;
+        bool denied;
+    };
+    const Case cases[] = {
+        {"opens", true, hid::OpenRefusal::Other, false},
+        {"no-rights", false, hid::OpenRefusal::AccessDenied, true},
+        {"refused-otherwise", false, hid::OpenRefusal::Other, false},
+    };
+    for (const Case& c : cases) {
+        auto profile = deviceAt(c.path);
+        profile.opensReadWrite = c.opensReadWrite;
+        profile.readWriteRefusal = c.refusal;
+        sim.plug(profile);
+    }
+    makeController();
+    controller->OnDeviceData = [](TJvHidDevice*, std::uint8_t, const std::uint8_t*, std::uint16_t) {
+    };
+    settle();
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(controller->DeviceAt(i)->AccessDenied(), c.denied) << "as listed";
+        TJvHidDevice* held = nullptr;
+        ASSERT_TRUE(controller->ClaimDeviceAt(i, held));
+        EXPECT_EQ(held->AccessDenied(), c.denied) << "after the claim";
+        controller->ReleaseDevice(held);
+        EXPECT_EQ(controller->DeviceAt(i)->AccessDenied(), c.denied) << "after the release";
+    }
+}
+
 TEST_F(ControllerContract, BroadcastDuringARescanIsIgnored) {
     sim.plug(deviceAt("a"));
     makeController();

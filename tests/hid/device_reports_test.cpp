@@ -265,8 +265,8 @@ TEST_F(ClaimedBoard, DestroyingTheControllerStopsReadingMidStream) {
     EXPECT_EQ(delivered.size(), count);
 }
 
-// Many plug/unplug cycles of a board streaming at full speed, with writes interleaved: every
-// release returns, no report arrives after it, nothing stays open.
+// Many plug/unplug cycles of a board streaming at full speed, with direct and queued writes
+// interleaved: every release returns, no report arrives after it, nothing stays open.
 TEST_F(ControllerFixture, PlugUnplugStress) {
     makeController();
     controller->SetDevThreadSleepTime(10);
@@ -295,6 +295,7 @@ TEST_F(ControllerFixture, PlugUnplugStress) {
         const Bytes report{0x00, static_cast<std::uint8_t>(cycle)};
         std::uint32_t written = 0;
         held->WriteReport(report.data(), 2, written);
+        held->WriteReportQueued(report.data(), 2);
         loop.runOnce(0ms);
         if (cycle % 2 == 0) {
             sim.unplug(id);  // unplugged first, then released
@@ -307,6 +308,11 @@ TEST_F(ControllerFixture, PlugUnplugStress) {
         }
         current = 0;
         settle();
+        // A writer caught in a write at the release closes its channel when the write ends.
+        const auto guard = std::chrono::steady_clock::now() + 20s;
+        while (sim.openChannelCount(id) != 0 && std::chrono::steady_clock::now() < guard) {
+            std::this_thread::sleep_for(1ms);
+        }
         ASSERT_EQ(sim.openChannelCount(id), 0) << cycle;
     }
     streaming = false;

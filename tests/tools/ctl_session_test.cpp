@@ -400,6 +400,7 @@ TEST_F(CtlSessionTest, WatchEndsWhenTheReplugedBoardCannotBeRead) {
 
 struct NoAccessCase {
     std::vector<std::string> arguments;
+    hid::OpenRefusal refusal;  // why the node does not open for reading and writing
     std::string error;
 };
 
@@ -412,6 +413,7 @@ class WithoutReadWriteAccess : public CtlSessionTest,
 TEST_P(WithoutReadWriteAccess, IsAnIoError) {
     auto profile = boardAt("/dev/hidraw0", u"A-1");
     profile.opensReadWrite = false;
+    profile.readWriteRefusal = GetParam().refusal;
     const auto id = sim.plug(profile);
     EXPECT_EQ(run(GetParam().arguments), ctl::kIoError);
     EXPECT_EQ(out.text(), "");
@@ -421,9 +423,19 @@ TEST_P(WithoutReadWriteAccess, IsAnIoError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WithoutReadWriteAccess,
-    ::testing::Values(NoAccessCase{{"leds", "1"}, "cannot write the LED report to /dev/hidraw0"},
+    ::testing::Values(NoAccessCase{{"leds", "1"},
+                                   hid::OpenRefusal::Other,
+                                   "cannot write the LED report to /dev/hidraw0"},
                       NoAccessCase{{"watch", "--timeout", "60"},
-                                   "cannot read the board's reports from /dev/hidraw0"}));
+                                   hid::OpenRefusal::Other,
+                                   "cannot read the board's reports from /dev/hidraw0"},
+                      // Without the rights to the node, the line says what grants them.
+                      NoAccessCase{{"leds", "1"},
+                                   hid::OpenRefusal::AccessDenied,
+                                   board::accessDeniedText("/dev/hidraw0")},
+                      NoAccessCase{{"watch", "--timeout", "60"},
+                                   hid::OpenRefusal::AccessDenied,
+                                   board::accessDeniedText("/dev/hidraw0")}));
 
 struct PickCase {
     std::vector<std::string> arguments;
@@ -491,9 +503,10 @@ public:
 
     bool servicesPresent() const override { return sim_.servicesPresent(); }
     std::vector<hid::ListedDevice> listDevices() override { return sim_.listDevices(); }
-    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device,
-                                          hid::OpenMode mode) override {
-        auto channel = sim_.open(device, mode);
+    using hid::HidBackend::open;
+    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device, hid::OpenMode mode,
+                                          hid::OpenRefusal& refusal) override {
+        auto channel = sim_.open(device, mode, refusal);
         if (!channel) {
             return nullptr;
         }

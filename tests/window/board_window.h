@@ -100,6 +100,21 @@ protected:
         QTest::mouseClick(form->LedBoxes[static_cast<std::size_t>(bit)], Qt::LeftButton);
     }
 
+    // The window's reports travel on the board's writing thread. These wait until `board` has
+    // been asked for `count` writes in all (taken or not), then give what reached it.
+    Reports writtenTo(hid::sim::SimulatedBackend::DeviceId board, int count) {
+        waitFor([&] { return sim.writeAttemptCount(board) >= count; });
+        return sim.writtenReports(board);
+    }
+    // A click on LED box `bit` of the held `board`, and the write it makes reaching the board:
+    // the board takes the reports one by one, as at a person's pace.
+    void clickBoxOn(hid::sim::SimulatedBackend::DeviceId board, int bit) {
+        const int before = sim.writeAttemptCount(board);
+        clickBox(bit);
+        EXPECT_TRUE(waitFor([&] { return sim.writeAttemptCount(board) > before; }))
+            << "no write for the click on box " << bit;
+    }
+
     static hid::sim::DeviceProfile otherDevice(std::uint16_t vendor, std::uint16_t product) {
         hid::sim::DeviceProfile profile;
         profile.attributes = {vendor, product, 0x0100};

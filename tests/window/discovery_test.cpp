@@ -24,7 +24,7 @@ TEST_F(BoardWindow, StartWithABoardShowsNoBoardFirstThenClaimsItAndSwitchesItsLe
     for (QCheckBox* box : form->LedBoxes) {
         EXPECT_FALSE(box->isChecked());
     }
-    EXPECT_EQ(sim.writtenReports(board), Reports{kAllOff});
+    EXPECT_EQ(writtenTo(board, 1), Reports{kAllOff});
 }
 
 TEST_F(BoardWindow, FollowsTheBoardBeingPluggedUnpluggedAndPluggedBack) {
@@ -35,8 +35,9 @@ TEST_F(BoardWindow, FollowsTheBoardBeingPluggedUnpluggedAndPluggedBack) {
     const auto first = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
     expectBoardPresentation();
-    clickBox(2);
-    clickBox(0);
+    writtenTo(first, 1);
+    clickBoxOn(first, 2);
+    clickBoxOn(first, 0);
     EXPECT_EQ(LedMask, 0x05);
     EXPECT_EQ(sim.writtenReports(first), (Reports{kAllOff, {0x00, 0x04}, {0x00, 0x05}}));
 
@@ -52,7 +53,8 @@ TEST_F(BoardWindow, FollowsTheBoardBeingPluggedUnpluggedAndPluggedBack) {
     for (QCheckBox* box : form->LedBoxes) {
         EXPECT_FALSE(box->isChecked());
     }
-    clickBox(2);
+    writtenTo(again, 1);
+    clickBoxOn(again, 2);
     EXPECT_EQ(sim.writtenReports(again), (Reports{kAllOff, {0x00, 0x04}}));
 }
 
@@ -79,7 +81,7 @@ TEST_F(BoardWindow, DevicesWithAnotherVendorOrProductAreNeitherClaimedNorWritten
     // Behind all of them in the list, the board is still found.
     const auto board = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
-    EXPECT_EQ(sim.writtenReports(board), Reports{kAllOff});
+    EXPECT_EQ(writtenTo(board, 1), Reports{kAllOff});
     for (auto other : others) {
         EXPECT_TRUE(sim.writtenReports(other).empty());
     }
@@ -91,9 +93,9 @@ TEST_F(BoardWindow, TwoBoardsTheSecondTakesOverWithinTheNotificationThatLosesThe
     open();
     ASSERT_TRUE(waitForBoard());
     settle();
-    EXPECT_EQ(sim.writtenReports(first), Reports{kAllOff});
+    EXPECT_EQ(writtenTo(first, 1), Reports{kAllOff});
     EXPECT_TRUE(sim.writtenReports(second).empty());
-    clickBox(1);
+    clickBoxOn(first, 1);
 
     // Only a notification that finds no board would untick the boxes.
     sim.unplug(first);
@@ -104,7 +106,7 @@ TEST_F(BoardWindow, TwoBoardsTheSecondTakesOverWithinTheNotificationThatLosesThe
     EXPECT_TRUE(form->LedBoxes[1]->isChecked());
     EXPECT_EQ(LedMask, 0x02);
 
-    clickBox(4);
+    clickBoxOn(second, 4);
     EXPECT_EQ(sim.writtenReports(second), (Reports{kAllOff, {0x00, 0x12}}));
     EXPECT_EQ(sim.writtenReports(first).size(), 2u);
 }
@@ -113,7 +115,8 @@ TEST_F(BoardWindow, AnotherDeviceComingAndGoingLeavesTheHeldBoardAlone) {
     const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
-    clickBox(0);
+    writtenTo(board, 1);
+    clickBoxOn(board, 0);
     hid::TJvHidDevice* const held = form->BoardDevice;
 
     const auto other = sim.plug(otherDevice(0x046D, 0xC077));
@@ -149,8 +152,9 @@ TEST_F(BoardWindow, ClosingWithABoardHeldReleasesItAndWritesNothing) {
     const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
-    clickBox(0);
-    clickBox(7);
+    writtenTo(board, 1);
+    clickBoxOn(board, 0);
+    clickBoxOn(board, 7);
     ASSERT_EQ(sim.writtenReports(board).size(), 3u);
 
     form->close();

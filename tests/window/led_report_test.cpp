@@ -1,3 +1,4 @@
+#include "tests/hid/rescue_if_stuck.h"
 #include "tests/window/board_window.h"
 
 namespace {
@@ -23,8 +24,9 @@ TEST_F(BoardWindow, EveryToggleWritesTheWholeLedByte) {
         SCOPED_TRACE(c.name);
         const auto board = sim.plug(board::simulatedBoard());
         ASSERT_TRUE(waitForBoard());
+        writtenTo(board, 1);
         for (int bit : c.clicks) {
-            clickBox(bit);
+            clickBoxOn(board, bit);
         }
         Reports expected{kAllOff};
         for (std::uint8_t led : c.led) {
@@ -41,14 +43,15 @@ TEST_F(BoardWindow, AFailedWriteKeepsTheTickAndTheBitForTheNextWrite) {
     const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
+    writtenTo(board, 1);
     sim.setWriteFails(board, true);
-    clickBox(3);
+    clickBoxOn(board, 3);
     EXPECT_TRUE(form->LedBoxes[3]->isChecked());
     EXPECT_EQ(LedMask, 0x08);
     EXPECT_EQ(sim.writtenReports(board), Reports{kAllOff});
 
     sim.setWriteFails(board, false);
-    clickBox(0);
+    clickBoxOn(board, 0);
     EXPECT_EQ(sim.writtenReports(board), (Reports{kAllOff, {0x00, 0x09}}));
 }
 
@@ -56,14 +59,16 @@ TEST_F(BoardWindow, TheFirstTickAfterAnUnplugAndANewClaimCarriesOnlyItsOwnBit) {
     const auto first = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
-    clickBox(0);
-    clickBox(7);
+    writtenTo(first, 1);
+    clickBoxOn(first, 0);
+    clickBoxOn(first, 7);
     sim.unplug(first);
     ASSERT_TRUE(waitForNoBoard());
 
     const auto second = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
-    clickBox(2);
+    writtenTo(second, 1);
+    clickBoxOn(second, 2);
     EXPECT_EQ(sim.writtenReports(second), (Reports{kAllOff, {0x00, 0x04}}));
 }
 
@@ -71,14 +76,44 @@ TEST_F(BoardWindow, UnplugUnticksTheBoxesWithoutRunningLedClick) {
     const auto board = sim.plug(board::simulatedBoard());
     open();
     ASSERT_TRUE(waitForBoard());
+    writtenTo(board, 1);
     for (int bit : {1, 4, 6}) {
-        clickBox(bit);
+        clickBoxOn(board, bit);
     }
     const std::size_t writes = sim.writtenReports(board).size();
     sim.unplug(board);
     ASSERT_TRUE(waitForNoBoard());
     expectNoBoardPresentation();
     EXPECT_EQ(sim.writtenReports(board).size(), writes);
+}
+
+// A board whose firmware stops taking output reports: the clicks, the INT1 reports and the
+// closing of the window all go on without waiting for it.
+TEST_F(BoardWindow, ABoardThatStopsTakingReportsNeitherFreezesTheWindowNorItsClosing) {
+    const auto board = sim.plug(board::simulatedBoard());
+    open();
+    countDeliveries();
+    ASSERT_TRUE(waitForBoard());
+    writtenTo(board, 1);
+    sim.setWritesBlocked(board, true);
+    clickBox(0);
+    ASSERT_TRUE(waitFor([&] { return sim.blockedWriteCount(board) == 1; }));
+    {
+        RescueIfStuck guard([&] { sim.setWritesBlocked(board, false); });
+        clickBox(1);
+        clickBox(2);
+        sim.sendInputReport(board, {0x00, 0x01});
+        EXPECT_TRUE(waitFor([&] { return delivered == 1; }));
+        EXPECT_EQ(form->StaticText1->caption(), QStringLiteral("INT1 pressed"));
+        EXPECT_EQ(LedMask, 0x07);
+        form->close();
+        form.reset();
+        EXPECT_TRUE(guard.returnedOnItsOwn()) << "the window waited for the board";
+    }
+    sim.setWritesBlocked(board, false);
+    EXPECT_TRUE(waitFor([&] { return sim.openChannelCount(board) == 0; }));
+    EXPECT_EQ(sim.writtenReports(board), (Reports{kAllOff, {0x00, 0x01}}))
+        << "the report held at the close arrives; nothing after it";
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ bool isBoard(const hid::TJvHidDevice& device) {
     return board::isBoard(device.VendorID(), device.ProductID());
 }
 
+// The error line's text for a board at `path` where `failed` went wrong; where the user lacks
+// the rights to the board, what grants them instead.
+std::string failureText(bool accessDenied, const std::string& failed, const std::string& path) {
+    return accessDenied ? board::accessDeniedText(terminalSafe(path)) : failed + terminalSafe(path);
+}
+
 }  // namespace
 
 CtlSession::CtlSession(hid::HidBackend& backend, hid::PlainMainLoop& loop, SessionIo io)
@@ -234,9 +240,11 @@ int CtlSession::leds(const CtlOptions& options) {
     const board::OutputReport report = board::ledReport(options.leds);
     std::uint32_t written = 0;
     const bool ok = board->WriteReport(report.data(), board::kOutputReportLength, written);
+    const bool accessDenied = board->AccessDenied();
     release(board);
     if (!ok) {
-        return fail(kIoError, "cannot write the LED report to " + terminalSafe(row.path));
+        return fail(kIoError,
+                    failureText(accessDenied, "cannot write the LED report to ", row.path));
     }
     write(formatLeds(row, options.leds, options.json));
     return kSuccess;
@@ -314,8 +322,10 @@ int CtlSession::watch(const CtlOptions& options) {
         write(formatWatchEvent(io_.now(), event, {}, options.json));
     };
     const auto cannotRead = [&](hid::TJvHidDevice*& board, const BoardRow& row) {
+        const bool accessDenied = board->AccessDenied();
         release(board);
-        return fail(kIoError, "cannot read the board's reports from " + terminalSafe(row.path));
+        return fail(kIoError,
+                    failureText(accessDenied, "cannot read the board's reports from ", row.path));
     };
 
     int status = kSuccess;

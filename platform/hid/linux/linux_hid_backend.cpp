@@ -65,7 +65,9 @@ std::vector<ListedDevice> LinuxHidBackend::listDevices() {
     return devices;
 }
 
-std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, OpenMode mode) {
+std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, OpenMode mode,
+                                                  OpenRefusal& refusal) {
+    refusal = OpenRefusal::Other;
     if (!udev_) {
         return nullptr;
     }
@@ -87,8 +89,11 @@ std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, Op
     if (mode == OpenMode::ReadWrite) {
         node.reset(::open(info->node.c_str(), O_RDWR | O_CLOEXEC));
         if (!node.valid()) {
-            if ((errno == EACCES || errno == EPERM) && info->attributes) {
-                permissionHint_.refused(*info->attributes, info->syspath, info->node);
+            if (errno == EACCES || errno == EPERM) {
+                refusal = OpenRefusal::AccessDenied;
+                if (info->attributes) {
+                    permissionHint_.refused(*info->attributes, info->syspath, info->node);
+                }
             }
             return nullptr;
         }
@@ -107,7 +112,12 @@ std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, Op
     if (!info->usbNode.empty()) {
         strings = std::make_unique<UsbStringReader>(usb_, info->usbNode);
     }
-    return HidrawChannel::make(std::move(node), info->attributes, layout, std::move(strings));
+    auto channel =
+        HidrawChannel::make(std::move(node), info->attributes, layout, std::move(strings));
+    if (channel) {
+        refusal = OpenRefusal::None;
+    }
+    return channel;
 }
 
 std::unique_ptr<Subscription> LinuxHidBackend::watchDeviceChanges(MainThread& mainThread,

@@ -28,7 +28,10 @@ public:
     // True when libudev could start; a system without hidraw devices simply lists none.
     bool servicesPresent() const override;
     std::vector<ListedDevice> listDevices() override;
-    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) override;
+    using HidBackend::open;
+    // AccessDenied when the node exists but the user may not open it for reading and writing.
+    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
+                                     OpenRefusal& refusal) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 

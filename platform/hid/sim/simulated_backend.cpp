@@ -20,10 +20,13 @@ struct SimulatedBackend::State {
         bool present = true;
         bool writeFails = false;
         bool unresponsive = false;
+        bool writesBlocked = false;
+        int blockedWrites = 0;
         std::optional<std::uint32_t> readError;
         std::vector<std::vector<std::uint8_t>> written;
         int stringRequests = 0;
         int openChannels = 0;
+        int writeAttempts = 0;
     };
     struct Reader {
         DeviceId device;
@@ -44,6 +47,12 @@ struct SimulatedBackend::State {
     std::map<int, Reader> readers;  // per ReadWrite channel, as each open handle queues reports
     int nextReader = 0;
     std::vector<Watcher> watchers;
+    int blockedWrites = 0;  // over all devices: they hold up every open and close
+
+    // Waits, with `lock` held on `mutex`, until no write is blocked.
+    void waitForBlockedWrites(std::unique_lock<std::mutex>& lock) {
+        changed.wait(lock, [&] { return blockedWrites == 0; });
+    }
 
     Device* find(DeviceId id) {
         const auto found = devices.find(id);
@@ -75,7 +84,8 @@ public:
     SimChannel(std::shared_ptr<SimulatedBackend::State> state, SimulatedBackend::DeviceId device,
                OpenMode mode)
         : state_(std::move(state)), device_(device), mode_(mode) {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        state_->waitForBlockedWrites(lock);
         ++state_->find(device_)->openChannels;
         if (mode_ == OpenMode::ReadWrite) {
             reader_ = state_->nextReader++;
@@ -84,7 +94,8 @@ public:
     }
 
     ~SimChannel() override {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        state_->waitForBlockedWrites(lock);
         --state_->find(device_)->openChannels;
         state_->readers.erase(reader_);
     }
@@ -153,12 +164,27 @@ public:
     }
 
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
         auto* device = state_->find(device_);
         written = 0;
+        if (mode_ == OpenMode::ReadWrite) {
+            ++device->writeAttempts;
+        }
         if (mode_ != OpenMode::ReadWrite || !device->present || device->writeFails ||
             device->unresponsive) {
             return false;
+        }
+        if (device->writesBlocked) {
+            ++device->blockedWrites;
+            ++state_->blockedWrites;
+            state_->changed.notify_all();
+            state_->changed.wait(lock, [&] { return !device->writesBlocked || !device->present; });
+            --device->blockedWrites;
+            --state_->blockedWrites;
+            state_->changed.notify_all();
+            if (!device->present) {
+                return false;
+            }
         }
         device->written.emplace_back(report.begin(), report.end());
         written = static_cast<std::uint32_t>(report.size());
@@ -295,6 +321,12 @@ std::vector<std::vector<std::uint8_t>> SimulatedBackend::writtenReports(DeviceId
     return device ? device->written : std::vector<std::vector<std::uint8_t>>{};
 }
 
+int SimulatedBackend::writeAttemptCount(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    const auto* device = state_->find(id);
+    return device ? device->writeAttempts : 0;
+}
+
 void SimulatedBackend::setReadError(DeviceId id, std::optional<std::uint32_t> error) {
     {
         std::lock_guard lock(state_->mutex);
@@ -314,6 +346,19 @@ void SimulatedBackend::setUnresponsive(DeviceId id, bool unresponsive) {
         state_->find(id)->unresponsive = unresponsive;
     }
     state_->changed.notify_all();
+}
+
+void SimulatedBackend::setWritesBlocked(DeviceId id, bool blocked) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->find(id)->writesBlocked = blocked;
+    }
+    state_->changed.notify_all();
+}
+
+int SimulatedBackend::blockedWriteCount(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->find(id)->blockedWrites;
 }
 
 int SimulatedBackend::stringRequestCount(DeviceId id) const {
@@ -345,7 +390,9 @@ std::vector<ListedDevice> SimulatedBackend::listDevices() {
     return listed;
 }
 
-std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, OpenMode mode) {
+std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, OpenMode mode,
+                                                   OpenRefusal& refusal) {
+    refusal = OpenRefusal::Other;
     DeviceId id = 0;
     {
         std::lock_guard lock(state_->mutex);
@@ -354,12 +401,16 @@ std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, O
                 const bool allowed = mode == OpenMode::ReadWrite ? device.profile.opensReadWrite
                                                                  : device.profile.opensQueryOnly;
                 id = allowed ? key : 0;
+                if (!allowed && mode == OpenMode::ReadWrite) {
+                    refusal = device.profile.readWriteRefusal;
+                }
             }
         }
     }
     if (id == 0) {
         return nullptr;
     }
+    refusal = OpenRefusal::None;
     return std::make_unique<SimChannel>(state_, id, mode);
 }
 

@@ -29,6 +29,7 @@ struct DeviceProfile {
     std::map<std::uint8_t, std::u16string> indexedStrings;  // descriptor index -> text
 
     bool opensReadWrite = true;
+    OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false
     bool opensQueryOnly = true;
     bool attributesReadable = true;
 };
@@ -55,12 +56,22 @@ public:
     void sendInputReport(DeviceId id, std::vector<std::uint8_t> report);
     // Every output report that reached the device, in order.
     std::vector<std::vector<std::uint8_t>> writtenReports(DeviceId id) const;
+    // Writes made on the device's read/write channels so far, whether they reached it or not.
+    int writeAttemptCount(DeviceId id) const;
 
     // Failures. A failing read returns Failed with `error`; an unresponsive device keeps reads
     // pending (they end only by wake() or time-out) and fails writes.
     void setReadError(DeviceId id, std::optional<std::uint32_t> error);
     void setWriteFails(DeviceId id, bool fails);
     void setUnresponsive(DeviceId id, bool unresponsive);
+
+    // A device that stops taking output reports, as a USB board whose firmware no longer reads
+    // its OUT endpoint: while blocked, each write waits until writes are unblocked (it then
+    // completes) or the device is unplugged (it fails). As with Linux hidraw's device table
+    // lock, opening or closing any channel of this backend waits while such a write waits.
+    void setWritesBlocked(DeviceId id, bool blocked);
+    // Writes waiting in the device right now.
+    int blockedWriteCount(DeviceId id) const;
 
     // String requests made to the device so far, all kinds counted.
     int stringRequestCount(DeviceId id) const;
@@ -71,7 +82,9 @@ public:
     // HidBackend
     bool servicesPresent() const override;
     std::vector<ListedDevice> listDevices() override;
-    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) override;
+    using HidBackend::open;
+    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
+                                     OpenRefusal& refusal) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 

@@ -73,7 +73,9 @@ std::vector<ListedDevice> WindowsHidBackend::listDevices() {
     return devices;
 }
 
-std::unique_ptr<HidChannel> WindowsHidBackend::open(const ListedDevice& device, OpenMode mode) {
+std::unique_ptr<HidChannel> WindowsHidBackend::open(const ListedDevice& device, OpenMode mode,
+                                                    OpenRefusal& refusal) {
+    refusal = OpenRefusal::Other;
     // A device removed since it was listed is another generation now: it is gone, even where
     // a new plug has brought back the same path.
     if (!api_ || identities_->instanceIdFor(device.path) != device.instanceId) {
@@ -85,9 +87,16 @@ std::unique_ptr<HidChannel> WindowsHidBackend::open(const ListedDevice& device, 
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OVERLAPPED, nullptr));
     if (!handle.valid()) {
+        if (::GetLastError() == ERROR_ACCESS_DENIED) {
+            refusal = OpenRefusal::AccessDenied;
+        }
         return nullptr;
     }
-    return WindowsHidChannel::make(api_, std::move(handle), mode == OpenMode::ReadWrite);
+    auto channel = WindowsHidChannel::make(api_, std::move(handle), mode == OpenMode::ReadWrite);
+    if (channel) {
+        refusal = OpenRefusal::None;
+    }
+    return channel;
 }
 
 std::unique_ptr<Subscription> WindowsHidBackend::watchDeviceChanges(

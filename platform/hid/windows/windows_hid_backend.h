@@ -16,7 +16,9 @@ public:
 
     bool servicesPresent() const override;
     std::vector<ListedDevice> listDevices() override;
-    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) override;
+    using HidBackend::open;
+    std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
+                                     OpenRefusal& refusal) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 

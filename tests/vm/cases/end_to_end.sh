@@ -6,71 +6,13 @@
 set -u
 app=$1; board=$2; results=$3
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb xdotool xwd xwdtopnm pnmtopng python3; do
-    command -v "$tool" > /dev/null ||
-        { echo "end-to-end case skipped: $tool not found (install xvfb xdotool x11-apps netpbm)"; exit 77; }
-done
 [ -x "$app" ] || { echo "end-to-end case skipped: $app not built (ZEPHAN_BUILD_GUI off?)"; exit 77; }
-scratch=$(mktemp -d)
 display=:42
-green=0,128,0; red=255,0,0
-failures=0
-pids=()
+# shellcheck source=tests/vm/cases/window_case_lib.sh
+. "$here/window_case_lib.sh"
 
-cleanup() {
-    [ -e /proc/self/fd/7 ] && { echo quit >&7; exec 7>&-; }
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-
-check() {  # check WHAT CONDITION...: reports and counts a failed step
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
-
-shot() {  # shot NAME: the program's window as RESULTS/NAME.png
-    xwd -display "$display" -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$results/$1.png"
-}
-
-colours() {  # prints the count of green and red pixels in the window now
-    xwd -display "$display" -id "$window" -silent | xwdtopnm 2>/dev/null > "$scratch/screen.ppm"
-    python3 "$here/screen_colour_count.py" "$scratch/screen.ppm" "$green" "$red"
-}
-
-# wait_screen TEST: polls the window until TEST "$green_count" "$red_count" holds (30 s).
-wait_screen() {
-    local test=$1 counts
-    for _ in $(seq 60); do
-        counts=$(colours)
-        # shellcheck disable=SC2086
-        $test $counts && return 0
-        sleep 0.5
-    done
-    echo "  screen had green/red pixels: $counts"
-    return 1
-}
-status_green() { [ "$1" -gt 2000 ] && [ "$2" -lt 100 ]; }
-int1_red_status_green() { [ "$1" -gt 2000 ] && [ "$2" -gt 1000 ]; }
-status_red() { [ "$1" -lt 100 ] && [ "$2" -gt 4000 ]; }
-
-board_said() {  # board_said TEXT: waits until the board's output has a line with TEXT (20 s)
-    for _ in $(seq 100); do
-        grep -q -- "$1" "$scratch/board.log" && return 0
-        sleep 0.2
-    done
-    echo "  board output:"; sed 's/^/    /' "$scratch/board.log"
-    return 1
-}
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-
-mkfifo "$scratch/board.ctl"
-"$board" --transport gadget --lines < "$scratch/board.ctl" > "$scratch/board.log" 2>&1 &
-pids+=($!)
-exec 7> "$scratch/board.ctl"
+start_xvfb
+start_board "$board"
 check "virtual board plugged" board_said ": plugged"
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" > "$scratch/app.log" 2>&1 &
