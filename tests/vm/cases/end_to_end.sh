@@ -3,6 +3,8 @@
 # The real program under Xvfb with the virtual board on a USB gadget: the status turns green,
 # ticking P1.18 makes the board see LED byte 0x04, an INT1 press turns the indicator red, and
 # unplugging turns the status red. A screenshot of each step goes to RESULTS.
+# Waits are hang guards sized for an emulated guest on a busy two-core machine (120 s for each
+# step, 300 s for the window); a failed wait says what was still running.
 set -u
 app=$1; board=$2; results=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +28,7 @@ trap cleanup EXIT
 
 check() {  # check WHAT CONDITION...: reports and counts a failed step
     local what=$1; shift
-    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+    if "$@"; then echo "PASS $what ($SECONDS s)"; else echo "FAIL $what ($SECONDS s)"; failures=$((failures + 1)); fi
 }
 
 shot() {  # shot NAME: the program's window as RESULTS/NAME.png
@@ -38,34 +40,53 @@ colours() {  # prints the count of green and red pixels in the window now
     python3 "$here/screen_colour_count.py" "$scratch/screen.ppm" "$green" "$red"
 }
 
-# wait_screen TEST: polls the window until TEST "$green_count" "$red_count" holds (30 s).
+step_limit=120
+app_pid=
+app_status=
+
+# still_going WHAT: true while the wait may go on; says why it stops when the program has ended.
+still_going() {
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+        [ -n "$app_status" ] || { wait "$app_pid"; app_status=$?; }
+        echo "  Zephan_HID ended (status $app_status) while waiting for $1"
+        return 1
+    fi
+}
+
+# wait_screen TEST: polls the window until TEST "$green_count" "$red_count" holds.
 wait_screen() {
-    local test=$1 counts
-    for _ in $(seq 60); do
+    local test=$1 counts end=$((SECONDS + step_limit))
+    while [ $SECONDS -lt $end ] && still_going "the screen ($test)"; do
         counts=$(colours)
         # shellcheck disable=SC2086
         $test $counts && return 0
         sleep 0.5
     done
-    echo "  screen had green/red pixels: $counts"
+    echo "  screen had green/red pixels: $counts; still waiting after $step_limit s for $test"
     return 1
 }
 status_green() { [ "$1" -gt 2000 ] && [ "$2" -lt 100 ]; }
 int1_red_status_green() { [ "$1" -gt 2000 ] && [ "$2" -gt 1000 ]; }
 status_red() { [ "$1" -lt 100 ] && [ "$2" -gt 4000 ]; }
 
-board_said() {  # board_said TEXT: waits until the board's output has a line with TEXT (20 s)
-    for _ in $(seq 100); do
+board_said() {  # board_said TEXT: waits until the board's output has a line with TEXT
+    local end=$((SECONDS + step_limit))
+    while [ $SECONDS -lt $end ] && still_going "the board to say \"$1\""; do
         grep -q -- "$1" "$scratch/board.log" && return 0
         sleep 0.2
     done
-    echo "  board output:"; sed 's/^/    /' "$scratch/board.log"
+    echo "  still waiting after $step_limit s for the board to say \"$1\"; board output:"
+    sed 's/^/    /' "$scratch/board.log"
     return 1
 }
 
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+end=$((SECONDS + step_limit))
+until [ -S "/tmp/.X11-unix/X${display#:}" ]; do
+    [ $SECONDS -lt $end ] || { echo "Xvfb still not listening after $step_limit s:"; cat "$scratch/xvfb.log"; exit 1; }
+    sleep 0.1
+done
 
 mkfifo "$scratch/board.ctl"
 "$board" --transport gadget --lines < "$scratch/board.ctl" > "$scratch/board.log" 2>&1 &
@@ -74,9 +95,15 @@ exec 7> "$scratch/board.ctl"
 check "virtual board plugged" board_said ": plugged"
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" > "$scratch/app.log" 2>&1 &
-pids+=($!)
-window=$(DISPLAY=$display timeout 60 xdotool search --sync --name "^Tolvane Zephan HID Example$" | head -n 1)
+app_pid=$!
+pids+=($app_pid)
+window=$(DISPLAY=$display timeout 300 xdotool search --sync --name "^Tolvane Zephan HID Example$" | head -n 1)
 check "window shown" test -n "$window"
+if [ -z "$window" ]; then
+    still_going "the window" && echo "  Zephan_HID still running, no window after 300 s"
+    echo "--- program output"; cat "$scratch/app.log"
+    exit 1
+fi
 
 check "status green (board detected)" wait_screen status_green
 check "board received the all-off report" board_said "LEDs 0x00:"
