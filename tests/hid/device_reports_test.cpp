@@ -297,6 +297,9 @@ TEST_F(ControllerFixture, PlugUnplugStress) {
             std::this_thread::yield();
         }
     });
+    // Counted while the sender runs, so both counts hold it and any thread a sanitizer's
+    // runtime starts along with the first one.
+    const auto atStart = testsupport::ProcessCensus::now();
     const int cycles = stressCycles();
     for (int cycle = 0; cycle < cycles; ++cycle) {
         const auto id = sim.plug(board::simulatedBoard());
