@@ -4,7 +4,7 @@
 #  2. the AddressSanitizer + UndefinedBehaviorSanitizer build with every test, the VM tests on
 #     a real Linux kernel's HID stack included (skipped, with the reason, where qemu cannot run);
 #  3. the ThreadSanitizer build of the threaded tests (CTest label "threads");
-#  4. a short run of the report-descriptor fuzzer.
+#  4. short runs of the fuzzers: report descriptors, USB string descriptors and narrow text.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build test
@@ -30,8 +30,9 @@ threaded_targets=(hid_core_tests hidraw_unit_tests ctl_tests gui_tests window_te
 cmake --build --preset tsan -j "$jobs" --target "${threaded_targets[@]}"
 ctest --preset tsan -j "$jobs"
 
-stage "report-descriptor fuzzer"
-tests/linux/fuzz/run-fuzzer.sh build/fuzz 20
+stage "fuzzers: report descriptors, USB string descriptors"
+tests/linux/fuzz/run-fuzzer.sh report_descriptor build/fuzz -max_total_time=20
+tests/linux/fuzz/run-fuzzer.sh string_descriptor build/fuzz -max_total_time=5
 
 stage "done"
 echo "All tests passed."

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "tests/hid/controller_fixture.h"
+#include "tests/support/process_census.h"
 
 namespace {
 
@@ -265,8 +268,16 @@ TEST_F(ClaimedBoard, DestroyingTheControllerStopsReadingMidStream) {
     EXPECT_EQ(delivered.size(), count);
 }
 
+// 1000 by default; a soak run asks for more through ZEPHAN_STRESS_CYCLES.
+int stressCycles() {
+    const char* asked = std::getenv("ZEPHAN_STRESS_CYCLES");
+    const int cycles = asked ? std::atoi(asked) : 0;
+    return cycles > 0 ? cycles : 1000;
+}
+
 // Many plug/unplug cycles of a board streaming at full speed, with direct and queued writes
-// interleaved: every release returns, no report arrives after it, nothing stays open.
+// interleaved: every release returns, no report arrives after it, nothing stays open, no thread
+// is left running. The figures go to the test's XML output for the soak run.
 TEST_F(ControllerFixture, PlugUnplugStress) {
     makeController();
     controller->SetDevThreadSleepTime(10);
@@ -286,8 +297,11 @@ TEST_F(ControllerFixture, PlugUnplugStress) {
             std::this_thread::yield();
         }
     });
-    constexpr int kCycles = 1000;
-    for (int cycle = 0; cycle < kCycles; ++cycle) {
+    // Counted while the sender runs, so both counts hold it and any thread a sanitizer's
+    // runtime starts along with the first one.
+    const auto atStart = testsupport::ProcessCensus::now();
+    const int cycles = stressCycles();
+    for (int cycle = 0; cycle < cycles; ++cycle) {
         const auto id = sim.plug(board::simulatedBoard());
         current = id;
         settle();
@@ -315,11 +329,19 @@ TEST_F(ControllerFixture, PlugUnplugStress) {
         }
         ASSERT_EQ(sim.openChannelCount(id), 0) << cycle;
     }
+    const auto atEnd = testsupport::ProcessCensus::now();
     streaming = false;
     sender.join();
     settle();
     EXPECT_FALSE(lateDelivery);
     EXPECT_EQ(controller->Count(), 0);
+    EXPECT_EQ(atEnd.descriptors, atStart.descriptors);
+    EXPECT_EQ(atEnd.threads, atStart.threads);
+    RecordProperty("cycles", std::to_string(cycles));
+    RecordProperty("fds_start", std::to_string(atStart.descriptors));
+    RecordProperty("fds_end", std::to_string(atEnd.descriptors));
+    RecordProperty("threads_start", std::to_string(atStart.threads));
+    RecordProperty("threads_end", std::to_string(atEnd.threads));
 }
 
 }  // namespace

@@ -1,26 +1,49 @@
 #!/bin/sh
-# Builds the report-descriptor fuzzer with clang (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs it for a bounded time.
-#   run-fuzzer.sh [BUILD_DIR] [SECONDS]     defaults: build/fuzz, 20
+# Builds one of the fuzzers with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs it from its seeds, with a bound on its run.
+#   run-fuzzer.sh NAME [BUILD_DIR] [LIBFUZZER_OPTION...]
+#     NAME               report_descriptor or string_descriptor
+#     BUILD_DIR          default build/fuzz; the fuzzer, its corpus and any crash go to BUILD_DIR/NAME
+#     LIBFUZZER_OPTION   default -max_total_time=20; e.g. -runs=10000000 for a number of executions
+# Ends with libFuzzer's final figures (stat::number_of_executed_units, ...).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-out=${1:-$root/build/fuzz}
-seconds=${2:-20}
+[ $# -ge 1 ] || { sed -n '2,8s/^# \{0,1\}//p' "$0"; exit 2; }
+name=$1
+out=${2:-$root/build/fuzz}/$name
+[ $# -ge 2 ] && shift 2 || shift $#
+[ $# -ge 1 ] || set -- -max_total_time=20
 cxx=${CLANGXX:-clang++}
 
 mkdir -p "$out/corpus" "$out/artifacts"
+case "$name" in
+    report_descriptor)
+        sources="$root/platform/hid/linux/report_descriptor.cpp"
+        max_len=4096
+        # The board's descriptor and a numbered one, so the run starts from real shapes.
+        printf '\006\000\377\011\001\241\001\025\000\046\377\000\165\010\225\001\011\001\201\002\011\001\221\002\300' \
+            > "$out/corpus/seed-board"
+        printf '\006\000\377\011\001\241\001\205\001\165\010\225\077\011\001\201\002\205\002\225\007\011\001\221\002\300' \
+            > "$out/corpus/seed-numbered"
+        ;;
+    string_descriptor)
+        sources="$root/platform/hid/linux/string_descriptor.cpp $root/platform/hid/ansi_text.cpp"
+        max_len=300  # a capacity byte, then at most 255 bytes of descriptor and some beyond
+        # Capacity byte first: "Tolvane" into the program's 254 units, the language list
+        # (0x0409) into one unit, and a pair (U+1F600) cut by a capacity of 2.
+        printf '\376\020\003T\000o\000l\000v\000a\000n\000e\000' > "$out/corpus/seed-manufacturer"
+        printf '\001\004\003\011\004' > "$out/corpus/seed-languages"
+        printf '\002\010\003A\000\075\330\000\336' > "$out/corpus/seed-cut-pair"
+        ;;
+    *)
+        echo "run-fuzzer.sh: no fuzzer $name (report_descriptor, string_descriptor)"; exit 2 ;;
+esac
+
+# shellcheck disable=SC2086
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" \
-    "$here/report_descriptor_fuzzer.cpp" "$root/platform/hid/linux/report_descriptor.cpp" \
-    -o "$out/report_descriptor_fuzzer"
+    -I"$root" "$here/${name}_fuzzer.cpp" $sources -o "$out/${name}_fuzzer"
 
-# Seeds: the board's descriptor and a numbered one, so the run starts from real shapes.
-printf '\006\000\377\011\001\241\001\025\000\046\377\000\165\010\225\001\011\001\201\002\011\001\221\002\300' \
-    > "$out/corpus/seed-board"
-printf '\006\000\377\011\001\241\001\205\001\165\010\225\077\011\001\201\002\205\002\225\007\011\001\221\002\300' \
-    > "$out/corpus/seed-numbered"
-
-exec "$out/report_descriptor_fuzzer" -max_total_time="$seconds" -max_len=4096 \
-    -artifact_prefix="$out/artifacts/" -print_final_stats=1 "$out/corpus"
+exec "$out/${name}_fuzzer" "$@" -max_len="$max_len" -artifact_prefix="$out/artifacts/" \
+    -print_final_stats=1 "$out/corpus"

@@ -21,20 +21,33 @@ check() {  # check WHAT CONDITION...
     local what=$1; shift
     if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
 }
+# await WHAT CONDITION...: a step that waits, within limits sized for Wine in an emulated guest
+# on a busy two-core machine. When it fails it says what was still running, and the rest of
+# that program run is skipped (its later steps would only wait out their limits one by one).
+await() {
+    local what=$1; shift
+    if "$@"; then echo "PASS $what ($SECONDS s)"; return 0; fi
+    echo "FAIL $what ($SECONDS s): still running: $running"
+    echo "  --- its output so far"; sed 's/^/  /' "$log"
+    echo "  --- its standard error"; sed 's/^/  /' "$log_err"
+    echo "  --- the board's last lines"; tail -n 5 "$results/board.log" | sed 's/^/  /'
+    failures=$((failures + 1))
+    return 1
+}
 seen() {  # seen FILE TEXT SECONDS: waits until FILE has TEXT
-    for _ in $(seq $(($3 * 5))); do
-        grep -q -- "$2" "$1" 2> /dev/null && return 0
+    local end=$((SECONDS + $3))
+    until grep -q -- "$2" "$1" 2> /dev/null; do
+        [ $SECONDS -lt "$end" ] || return 1
         sleep 0.2
     done
-    return 1
 }
 exits() { grep -c '^# exit' "$1" 2> /dev/null; }
 done_with() {  # done_with LOG N SECONDS: waits for the Nth command of the script to end
-    for _ in $(seq $(($3 * 5))); do
-        [ "$(exits "$1")" -ge "$2" ] && return 0
+    local end=$((SECONDS + $3))
+    until [ "$(exits "$1")" -ge "$2" ]; do
+        [ $SECONDS -lt "$end" ] || return 1
         sleep 0.2
     done
-    return 1
 }
 nth_exit_ok() { [ "$(grep '^# exit' "$1" | sed -n "$2p" | tr -d '\r')" = "# exit 0" ]; }
 board_do() { echo "$1" >&7; }
@@ -49,57 +62,86 @@ mkfifo "$scratch/board.in"
     > "$results/board.log" 2>&1 &
 pids+=($!)
 exec 7> "$scratch/board.in"
-seen "$results/board.log" "plugged" 20 || { echo "the virtual board did not start"; cat "$results/board.log"; exit 1; }
-udevadm settle --timeout=30
+seen "$results/board.log" "plugged" 120 ||
+    { echo "the virtual board was still starting after 120 s:"; cat "$results/board.log"; exit 1; }
+udevadm settle --timeout=120 || echo "udevadm settle: events still queued after 120 s"
 
-# prove NAME STRINGS_COMMAND LED_BYTE PROGRAM...: one script-mode run of dorlit-ctl.
-prove() {
-    local name=$1 strings=$2 leds=$3; shift 3
-    local log=$results/$name.log t0
-    t0=$(date +%s)
-    mkfifo "$scratch/$name.in"
-    "$@" --json --wait 90 script < "$scratch/$name.in" > "$log" 2> "$results/$name.err" &
-    local pid=$!
-    pids+=($pid)
-    exec 8> "$scratch/$name.in"
+# run_steps NAME STRINGS_COMMAND LED_BYTE: the script fed to one running dorlit-ctl on fd 8.
+run_steps() {
+    local name=$1 strings=$2 leds=$3
 
+    running="$name: list (the first command; under Wine it includes Wine's start)"
     echo list >&8
-    check "$name: list shows the board" done_with "$log" 1 120
+    await "$name: list shows the board" done_with "$log" 1 900 || return
     check "$name: list ended with status 0" nth_exit_ok "$log" 1
     echo "  $(grep '^\[' "$log" | head -n 1)"
 
+    running="$name: leds $leds"
     echo "leds $leds" >&8
-    check "$name: leds $leds ended" done_with "$log" 2 60
+    await "$name: leds $leds ended" done_with "$log" 2 300 || return
     check "$name: leds $leds ended with status 0" nth_exit_ok "$log" 2
-    check "$name: the board received LED byte $leds" seen "$results/board.log" "LEDs $leds" 10
+    running="the board's reading of LED byte $leds"
+    await "$name: the board received LED byte $leds" seen "$results/board.log" "LEDs $leds" 300 || return
 
+    running="$name: $strings"
     echo "$strings" >&8
-    check "$name: $strings ended" done_with "$log" 3 60
+    await "$name: $strings ended" done_with "$log" 3 300 || return
     check "$name: $strings gave serial number DORLIT-VM" grep -q '"serial":"DORLIT-VM"' "$log"
     echo "  $(grep '"manufacturer"' "$log" | head -n 1)"
 
     # The first report of each claim is INT1's state; only the changes after it count.
-    echo "watch --count 2 --timeout 150" >&8
-    check "$name: watch started" seen "$log" '"event":"watching"' 60
+    running="$name: watch --count 2"
+    echo "watch --count 2 --timeout 1800" >&8
+    await "$name: watch started" seen "$log" '"event":"watching"' 300 || return
     board_do press
-    check "$name: watch gave the state, pressed" seen "$log" '"event":"state","int1":true' 30
+    await "$name: watch gave the state, pressed" seen "$log" '"event":"state","int1":true' 300 || return
     board_do release
-    check "$name: watch saw INT1 released" seen "$log" '"event":"released"' 30
+    await "$name: watch saw INT1 released" seen "$log" '"event":"released"' 300 || return
     board_do unplug
-    check "$name: watch followed the unplug" seen "$log" '"event":"unplugged"' 60
+    await "$name: watch followed the unplug" seen "$log" '"event":"unplugged"' 300 || return
     board_do plug
-    check "$name: watch followed the replug" seen "$log" '"event":"plugged"' 60
+    await "$name: watch followed the replug" seen "$log" '"event":"plugged"' 300 || return
     board_do press
     board_do release
-    check "$name: watch ended after the second INT1 change" done_with "$log" 4 60
+    await "$name: watch ended after the second INT1 change" done_with "$log" 4 300 || return
     check "$name: watch ended with status 0" nth_exit_ok "$log" 4
     check "$name: watch gave the state again after the replug" \
         [ "$(grep -c '"event":"state"' "$log")" -eq 2 ]
+}
 
-    exec 8>&-
-    wait "$pid"
-    check "$name: the script ended with status 0" [ $? -eq 0 ]
+# prove NAME STRINGS_COMMAND LED_BYTE PROGRAM...: one script-mode run of dorlit-ctl.
+prove() {
+    local name=$1 strings=$2 leds=$3; shift 3
+    local log=$results/$name.log log_err=$results/$name.err running t0
+    t0=$(date +%s)
+    mkfifo "$scratch/$name.in"
+    "$@" --json --wait 900 script < "$scratch/$name.in" > "$log" 2> "$log_err" &
+    local pid=$!
+    pids+=($pid)
+    exec 8> "$scratch/$name.in"
+
+    if run_steps "$name" "$strings" "$leds"; then
+        exec 8>&-
+        running="$name: the end of the script after its input closed"
+        await "$name: the script ended" wait_for_exit "$pid" 300 &&
+            check "$name: the script ended with status 0" [ "$(cat "$scratch/$name.status")" = 0 ]
+    else
+        exec 8>&-
+        kill "$pid" 2> /dev/null
+        board_do plug
+        board_do release
+    fi
     echo "  $name: $(( $(date +%s) - t0 )) s for one program start"
+}
+
+# wait_for_exit PID SECONDS: waits for the program's end; its status goes to $scratch/$name.status.
+wait_for_exit() {
+    local end=$((SECONDS + $2))
+    while kill -0 "$1" 2> /dev/null; do
+        [ $SECONDS -lt "$end" ] || return 1
+        sleep 0.2
+    done
+    wait "$1"; echo $? > "$scratch/$name.status"
 }
 
 prove linux "strings" 0x5A "$ctl"
@@ -137,10 +179,10 @@ check "linux: strings --json into a full disk" \
 check "linux: list into a closed pipe" \
     ends_with 1 "cannot write standard output: Broken pipe" into_closed_pipe "$ctl" list
 check "linux: watch into a closed pipe ends quietly" \
-    ends_with 0 "" into_closed_pipe "$ctl" watch --count 1 --timeout 60
+    ends_with 0 "" into_closed_pipe "$ctl" watch --count 1 --timeout 300
 # Without the udev rule's grant (no login session here) the node is root's only: watch fails
 # as leds does, with the permission hint, and does not claim to watch.
-as_nobody "$ctl" watch --timeout 60 2> "$scratch/stderr"
+as_nobody "$ctl" watch --timeout 300 2> "$scratch/stderr"
 got=$?
 check "linux: watch without access ends with status 1" [ "$got" -eq 1 ]
 check "linux: watch without access names the permission" grep -qi "permission" "$scratch/stderr"

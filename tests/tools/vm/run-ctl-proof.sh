@@ -4,6 +4,9 @@
 # HID stacks: the Linux program on hidraw, then dorlit-ctl.exe under Wine's HID stack. Exits
 # 77 with the reason where qemu, Wine or a program is missing.
 #   ZEPHAN_CTL_WINE_PREFIX  the Wine prefix made here for the guest (default: beside RESULTS)
+# The guest sees the programs' folders and the prefix read-only at their own paths. Limits are
+# hang guards sized for a busy two-core machine: about 60 s of work when idle, but Wine's first
+# start in the emulated guest alone took over 300 s with five jobs per core.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 ctl=$1; ctl_exe=$2; board=$3; results=$4
@@ -26,19 +29,23 @@ if [ ! -f "$prefix/.zephan-ready" ]; then
     rm -rf "$prefix"
     export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
-    "$wine" wineboot -i > /dev/null 2>&1 || skip "wineboot cannot make a prefix here"
+    timeout -k 10 300 "$wine" wineboot -i > /dev/null 2>&1; rc=$?
+    [ $rc -eq 124 ] && { echo "wineboot -i was still making the prefix after 300 s"; exit 1; }
+    [ $rc -eq 0 ] || skip "wineboot cannot make a prefix here"
     key='HKLM\System\CurrentControlSet\Services\winebus'
-    "$wine" reg add "$key" /v "Enable SDL" /t REG_DWORD /d 0 /f > /dev/null 2>&1 &&
-        "$wine" reg add "$key" /v DisableInput /t REG_DWORD /d 1 /f > /dev/null 2>&1 ||
-        { echo "cannot set the winebus registry values"; exit 2; }
-    /usr/lib/wine/wineserver -w
+    timeout 120 "$wine" reg add "$key" /v "Enable SDL" /t REG_DWORD /d 0 /f > /dev/null 2>&1 &&
+        timeout 120 "$wine" reg add "$key" /v DisableInput /t REG_DWORD /d 1 /f > /dev/null 2>&1 ||
+        { echo "cannot set the winebus registry values (or wine reg was still running after 120 s)"; exit 2; }
+    timeout 120 /usr/lib/wine/wineserver -w ||
+        { echo "wineserver was still running after 120 s with the new prefix"; exit 1; }
     touch "$prefix/.zephan-ready"
     echo "Wine prefix made in $(( $(date +%s) - start )) s"
 fi
 
 # Without clearcpuid=smap every Wine process in a TCG guest dies of a page fault.
 export ZEPHAN_VM_APPEND=clearcpuid=smap ZEPHAN_VM_RESULTS=$results
-export ZEPHAN_VM_TIMEOUT=${ZEPHAN_VM_TIMEOUT:-240}
+export ZEPHAN_VM_TIMEOUT=${ZEPHAN_VM_TIMEOUT:-1800}
+export ZEPHAN_VM_SHARE_RO=${ZEPHAN_VM_SHARE_RO:+$ZEPHAN_VM_SHARE_RO:}$here:$(dirname "$ctl"):$(dirname "$ctl_exe"):$(dirname "$board"):$prefix
 "$runner" "$here/ctl-proof-in-guest.sh" "$ctl" "$ctl_exe" "$board" "$prefix" "$results"
 rc=$?
 echo "dorlit-ctl VM proof: $(( $(date +%s) - start )) s wall time, status $rc"

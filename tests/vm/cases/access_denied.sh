@@ -12,10 +12,10 @@ display=:43
 # shellcheck source=tests/vm/cases/window_case_lib.sh
 . "$here/window_case_lib.sh"
 
-# board_node: the board's hidraw node, once the kernel has made it (20 s).
+# board_node: the board's hidraw node, once the kernel has made it.
 board_node() {
-    local uevent
-    for _ in $(seq 100); do
+    local uevent end=$((SECONDS + step_limit))
+    while [ $SECONDS -lt $end ]; do
         for uevent in /sys/class/hidraw/hidraw*/device/uevent; do
             if grep -qi '^HID_ID=0003:000004CC:00001235$' "$uevent" 2>/dev/null; then
                 echo "/dev/$(basename "$(dirname "$(dirname "$uevent")")")"
@@ -43,11 +43,13 @@ check "nobody may not open the node" \
 
 setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$app" > "$scratch/app.log" 2>&1 &
-pids+=($!)
-window=$(DISPLAY=$display timeout 60 xdotool search --sync --name "^Tolvane Zephan HID Example$" | head -n 1)
+app_pid=$!
+pids+=($app_pid)
+window=$(find_window "Tolvane Zephan HID Example")
 check "window shown" test -n "$window"
+[ -n "$window" ] || { window_missing; exit 1; }
 check "status green (board detected)" wait_screen status_green
-box=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name "^Zephan Demonstration$" | head -n 1)
+box=$(find_window "Zephan Demonstration")
 check "warning box shown" test -n "$box"
 if [ -n "$box" ]; then
     sleep 1  # let the box paint itself before the shot

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/linux/device_change_watch.h"
 #include "platform/hid/plain_main_loop.h"
+#include "tests/support/process_census.h"
 #include "tests/vm/support/hang_guard.h"
 #include "tests/vm/support/hidraw_lookup.h"
 #include "tools/virtual_board/board_identity.h"
@@ -30,7 +32,8 @@ using hid::TJvHidDevice;
 using hid::TJvHidDeviceController;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr auto kWait = 10s;  // generous: only keeps a missing event from stalling the run
+using vmtest::kReleaseLimit;
+using vmtest::kWait;
 
 // The Dorlit descriptor with report ID 5 on its input and output report.
 vboard::BoardIdentity boardWithNumberedReports() {
@@ -75,28 +78,29 @@ public:
         loop_.runUntil([] { return false; }, time);
     }
 
-    // The first attached device with the board's IDs, or nullptr.
-    TJvHidDevice* attachedBoard() const {
+    // The first attached device with the board's IDs (or another product ID), or nullptr.
+    TJvHidDevice* attachedBoard(std::uint16_t productId = board::kProductId) const {
         for (int i = 0; i < controller_->Count(); ++i) {
             TJvHidDevice* device = controller_->DeviceAt(i);
-            if (device->Attached() && board::isBoard(device->VendorID(), device->ProductID())) {
+            if (device->Attached() && device->VendorID() == board::kVendorId &&
+                device->ProductID() == productId) {
                 return device;
             }
         }
         return nullptr;
     }
 
-    bool waitForBoard() {
-        return runUntil([this] { return attachedBoard() != nullptr; });
+    bool waitForBoard(std::uint16_t productId = board::kProductId) {
+        return runUntil([this, productId] { return attachedBoard(productId) != nullptr; });
     }
 
     // Claims the board as the form does; nullptr when that fails.
-    TJvHidDevice* claimBoard() {
-        if (!waitForBoard()) {
+    TJvHidDevice* claimBoard(std::uint16_t productId = board::kProductId) {
+        if (!waitForBoard(productId)) {
             return nullptr;
         }
         for (int i = 0; i < controller_->Count(); ++i) {
-            if (controller_->DeviceAt(i) == attachedBoard()) {
+            if (controller_->DeviceAt(i) == attachedBoard(productId)) {
                 TJvHidDevice* claimed = nullptr;
                 return controller_->ClaimDeviceAt(i, claimed) ? claimed : nullptr;
             }
@@ -253,7 +257,7 @@ TEST_F(OverUsbGadget, UnplugWithAReadPendingEndsReadingAndReleasesPromptly) {
     const std::uint8_t report[2] = {0x00, 0x04};
     EXPECT_FALSE(board->WriteReport(report, 2, written));
     {
-        vmtest::HangGuard guard(20s, "ReleaseDevice after unplug");
+        vmtest::HangGuard guard(kReleaseLimit, "ReleaseDevice after unplug");
         host.controller().ReleaseDevice(board);
     }
     EXPECT_EQ(host.attachedBoard(), nullptr);
@@ -273,7 +277,7 @@ TEST_F(OverUsbGadget, ReleaseWithABoardStillPluggedReturnsPromptly) {
     TJvHidDevice* board = host.claimBoard();
     ASSERT_NE(board, nullptr);
     {
-        vmtest::HangGuard guard(20s, "ReleaseDevice with a read pending");
+        vmtest::HangGuard guard(kReleaseLimit, "ReleaseDevice with a read pending");
         host.controller().ReleaseDevice(board);
     }
     // A report sent after the release is never delivered.
@@ -391,5 +395,167 @@ INSTANTIATE_TEST_SUITE_P(Buses, OffUsb,
                          testing::Values(OffUsbCase{"usb_bus_type", BUS_USB},
                                          OffUsbCase{"bluetooth", BUS_BLUETOOTH}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Hostile devices over uhid, each beside a good board: odd descriptors the kernel accepts and
+// reports of the wrong size must neither crash nor hang the controller, nor keep it from
+// serving the good board.
+
+constexpr std::uint16_t kHostileProduct = 0x1236;
+
+Bytes withinDorlitCollection(const Bytes& items) {
+    Bytes descriptor = board::reportDescriptor();
+    descriptor.insert(descriptor.end() - 1, items.begin(), items.end());  // before End Collection
+    return descriptor;
+}
+
+// Nearly as long as uhid takes (4096 bytes): the board's descriptor padded with Push/Pop pairs.
+Bytes hugeDescriptor() {
+    Bytes padding;
+    while (padding.size() + board::reportDescriptor().size() + 2 <= 4096) {
+        padding.insert(padding.end(), {0xA4, 0xB4});
+    }
+    return withinDorlitCollection(padding);
+}
+
+struct HostileCase {
+    const char* name;
+    Bytes descriptor;
+    std::vector<Bytes> reports;  // what the device sends once claimed
+    std::size_t inputBytes;      // the declared input report's size, 0 for none; one of that
+                                 // size still arrives after the hostile ones
+};
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<std::size_t> reportSizes(const std::vector<DeliveredReport>& reports) {
+    std::vector<std::size_t> sizes;
+    for (const auto& report : reports) {
+        sizes.push_back(report.data.size());
+    }
+    return sizes;
+}
+
+const Bytes kEmpty{};
+const Bytes kOversize(4096, 0xEE);  // uhid's largest
+
+class HostileDevice : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileDevice, NeitherHarmsTheControllerNorAGoodBoardBesideIt) {
+    const HostileCase& which = GetParam();
+    vboard::BoardIdentity identity = vboard::dorlitBoard();
+    identity.productId = kHostileProduct;
+    identity.reportDescriptor = which.descriptor;
+    vboard::UhidTransport hostile(identity, "/dev/uhid", BUS_USB);
+    vboard::UhidTransport good(vboard::dorlitBoard(), "/dev/uhid", BUS_USB);
+    hostile.plug();
+    ASSERT_TRUE(vmtest::waitForHidraw(board::kVendorId, kHostileProduct, kWait))
+        << "the kernel made no hidraw node for the descriptor";
+    good.plug();
+
+    ControllerOnKernel host;
+    ASSERT_TRUE(host.waitForBoard(kHostileProduct));
+    if (TJvHidDevice* odd = host.claimBoard(kHostileProduct)) {
+        for (const Bytes& report : which.reports) {
+            hostile.sendInput(0, report);
+        }
+        if (which.inputBytes > 0) {
+            Bytes wellFormed(which.inputBytes, 0x00);
+            wellFormed[0] = 0x01;
+            ASSERT_TRUE(hostile.sendInput(0, wellFormed));
+            EXPECT_TRUE(host.runUntil([&] {
+                return !host.reports.empty() && host.reports.back().data == wellFormed;
+            })) << "delivered sizes "
+                << testing::PrintToString(reportSizes(host.reports));
+        }
+        vmtest::HangGuard guard(kReleaseLimit, "ReleaseDevice of the hostile device");
+        host.controller().ReleaseDevice(odd);
+    } else {
+        EXPECT_EQ(which.inputBytes, 0u) << "a device with readable reports was refused";
+    }
+
+    host.reports.clear();
+    TJvHidDevice* board = host.claimBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(writeReport(*board, {0x00, 0x04}));
+    EXPECT_EQ(receivedByBoard(good, 1).size(), 1u);
+    ASSERT_TRUE(good.sendInput(0, Bytes{0x01}));
+    EXPECT_TRUE(host.runUntil([&] { return !host.reports.empty(); }));
+    vmtest::HangGuard guard(kReleaseLimit, "ReleaseDevice of the good board");
+    host.controller().ReleaseDevice(board);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileDevice,
+    testing::Values(
+        HostileCase{"no_reports", {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0}, {{0x01}}, 0},
+        HostileCase{"feature_report_only",
+                    {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+                     0x00, 0x75, 0x08, 0x95, 0x01, 0x09, 0x01, 0xB1, 0x02, 0xC0},
+                    {{0x01}, kEmpty},
+                    0},
+        // A reserved main item (tag 13) and a reserved local item (tag 11), both without data.
+        HostileCase{"reserved_items", withinDorlitCollection({0xD0, 0xB8}), {{0x01}}, 1},
+        HostileCase{"huge_descriptor", hugeDescriptor(), {{0x01}}, 1},
+        HostileCase{"oversize_and_empty_reports",
+                    board::reportDescriptor(),
+                    {kOversize, kEmpty, Bytes(64, 0xEE), kOversize},
+                    1},
+        // One input report of 4095 bytes, the most the kernel takes; then longer and shorter ones.
+        HostileCase{"huge_input_report",
+                    {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+                     0x00, 0x75, 0x08, 0x96, 0xFF, 0x0F, 0x09, 0x01, 0x81, 0x02, 0xC0},
+                    {kOversize, kEmpty, {0xEE}},
+                    4095}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Plug and unplug cycles on the real kernel with reports and writes on the way: every release
+// returns and the process keeps no descriptor or thread from them. 20 cycles by default; a
+// soak run asks for more through ZEPHAN_VM_PLUG_CYCLES.
+
+int plugCycles() {
+    const char* asked = std::getenv("ZEPHAN_VM_PLUG_CYCLES");
+    const int cycles = asked ? std::atoi(asked) : 0;
+    return cycles > 0 ? cycles : 20;
+}
+
+TEST(PlugCyclesOverUhid, LeaveNoDescriptorOrThreadBehind) {
+    vboard::UhidTransport board(vboard::dorlitBoard(), "/dev/uhid", BUS_USB);
+    ControllerOnKernel host;
+    ASSERT_TRUE(host.runUntil([&] { return host.changes > 0; }));  // the start-up rescan
+    const auto atStart = testsupport::ProcessCensus::now();
+    const int cycles = plugCycles();
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        board.plug();
+        TJvHidDevice* device = host.claimBoard();
+        ASSERT_NE(device, nullptr) << "cycle " << cycle;
+        board.sendInput(0, Bytes{static_cast<std::uint8_t>(cycle)});
+        writeReport(*device, {0x00, static_cast<std::uint8_t>(cycle)});
+        board.receive();
+        host.runFor(std::chrono::milliseconds(cycle % 3 * 10));
+        vmtest::HangGuard guard(kReleaseLimit, "ReleaseDevice in cycle " + std::to_string(cycle));
+        if (cycle % 2 == 0) {
+            board.unplug();  // unplugged with a read pending, released afterwards
+            ASSERT_TRUE(host.runUntil([&] { return !device->Attached(); })) << "cycle " << cycle;
+            host.controller().ReleaseDevice(device);
+        } else {
+            host.controller().ReleaseDevice(device);
+            board.unplug();
+        }
+        ASSERT_TRUE(host.runUntil([&] { return host.attachedBoard() == nullptr; }))
+            << "cycle " << cycle;
+    }
+    host.runFor(200ms);
+    const auto atEnd = testsupport::ProcessCensus::now();
+    EXPECT_EQ(atEnd.descriptors, atStart.descriptors);
+    EXPECT_EQ(atEnd.threads, atStart.threads);
+    RecordProperty("cycles", std::to_string(cycles));
+    RecordProperty("fds_start", std::to_string(atStart.descriptors));
+    RecordProperty("fds_end", std::to_string(atEnd.descriptors));
+    RecordProperty("threads_start", std::to_string(atStart.threads));
+    RecordProperty("threads_end", std::to_string(atEnd.threads));
+}
 
 }  // namespace

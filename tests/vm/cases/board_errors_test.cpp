@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "tests/vm/support/child_process.h"
+#include "tests/vm/support/hang_guard.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using vmtest::kWait;
 namespace fs = std::filesystem;
 
 struct RefusalCase {
@@ -55,7 +56,7 @@ TEST_P(VirtualBoardRefuses, WithOneLineThatSaysWhatIsMissing) {
     }
     vmtest::ChildProcess board(command);
     board.closeInput();
-    EXPECT_EQ(board.waitForExit(10s), GetParam().exitStatus) << board.output();
+    EXPECT_EQ(board.waitForExit(kWait), GetParam().exitStatus) << board.output();
     EXPECT_NE(board.output().find(GetParam().message), std::string::npos) << board.output();
     EXPECT_EQ(std::count(board.output().begin(), board.output().end(), '\n'), 1) << board.output();
     // Nothing was made in the stand-in configfs.

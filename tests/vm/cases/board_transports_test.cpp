@@ -17,15 +17,16 @@
 
 #include "board/dorlit_board.h"
 #include "tests/vm/support/child_process.h"
+#include "tests/vm/support/hang_guard.h"
 #include "tests/vm/support/hidraw_lookup.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/unique_fd.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using vboard::UniqueFd;
 using vmtest::ChildProcess;
+using vmtest::kWait;
 
 constexpr const char* kGadgets = "/sys/kernel/config/usb_gadget";
 
@@ -60,8 +61,8 @@ class VirtualBoardOver : public testing::TestWithParam<TransportCase> {
 protected:
     void SetUp() override {
         board_ = std::make_unique<ChildProcess>(boardCommand(GetParam().options));
-        ASSERT_TRUE(board_->waitForLine(": plugged", 10s)) << board_->output();
-        auto found = vmtest::waitForHidraw(board::kVendorId, board::kProductId, 10s);
+        ASSERT_TRUE(board_->waitForLine(": plugged", kWait)) << board_->output();
+        auto found = vmtest::waitForHidraw(board::kVendorId, board::kProductId, kWait);
         ASSERT_TRUE(found) << "no hidraw node for " << board::usbId() << "\n" << board_->output();
         node_ = *found;
     }
@@ -69,9 +70,9 @@ protected:
     void TearDown() override {
         if (board_) {
             board_->sendLine("quit");
-            EXPECT_EQ(board_->waitForExit(10s), 0) << board_->output();
+            EXPECT_EQ(board_->waitForExit(kWait), 0) << board_->output();
         }
-        EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, 5s));
+        EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, kWait));
         EXPECT_TRUE(vmtest::folderEntries(kGadgets).empty()) << "a gadget was left behind";
     }
 
@@ -110,39 +111,39 @@ TEST_P(VirtualBoardOver, ShowsEachLedByteAndSendsInt1Reports) {
     EXPECT_TRUE(board_->waitForLine(
         "LEDs 0x04: P1.16 off, P1.17 off, P1.18 on, P1.19 off, P1.20 off, P1.21 off, P1.22 off, "
         "P1.23 off",
-        5s))
+        kWait))
         << board_->output();
     const std::uint8_t allOn[2] = {0x00, 0xFF};
     ASSERT_EQ(::write(fd.get(), allOn, 2), 2);
-    EXPECT_TRUE(board_->waitForLine("LEDs 0xFF: P1.16 on", 5s)) << board_->output();
+    EXPECT_TRUE(board_->waitForLine("LEDs 0xFF: P1.16 on", kWait)) << board_->output();
 
     // The board has no report IDs, so hidraw hands over the data byte alone.
     board_->sendLine("press");
-    EXPECT_EQ(readReport(fd.get(), 5s), std::vector<std::uint8_t>{0x01});
+    EXPECT_EQ(readReport(fd.get(), kWait), std::vector<std::uint8_t>{0x01});
     board_->sendLine("release");
-    EXPECT_EQ(readReport(fd.get(), 5s), std::vector<std::uint8_t>{0x00});
+    EXPECT_EQ(readReport(fd.get(), kWait), std::vector<std::uint8_t>{0x00});
 }
 
 TEST_P(VirtualBoardOver, UnplugsAndPlugsOnCommand) {
     board_->sendLine("unplug");
-    ASSERT_TRUE(board_->waitForLine("unplugged", 5s)) << board_->output();
-    EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, 5s));
+    ASSERT_TRUE(board_->waitForLine("unplugged", kWait)) << board_->output();
+    EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, kWait));
     board_->sendLine("plug");
-    ASSERT_TRUE(board_->waitForLine("plugged", 5s)) << board_->output();
-    EXPECT_TRUE(vmtest::waitForHidraw(board::kVendorId, board::kProductId, 10s));
+    ASSERT_TRUE(board_->waitForLine("plugged", kWait)) << board_->output();
+    EXPECT_TRUE(vmtest::waitForHidraw(board::kVendorId, board::kProductId, kWait));
 }
 
 TEST_P(VirtualBoardOver, EndsCleanlyOnSigintAndSigterm) {
     for (int number : {SIGTERM, SIGINT}) {
         if (!board_) {
             board_ = std::make_unique<ChildProcess>(boardCommand(GetParam().options));
-            ASSERT_TRUE(board_->waitForLine(": plugged", 10s)) << board_->output();
-            ASSERT_TRUE(vmtest::waitForHidraw(board::kVendorId, board::kProductId, 10s));
+            ASSERT_TRUE(board_->waitForLine(": plugged", kWait)) << board_->output();
+            ASSERT_TRUE(vmtest::waitForHidraw(board::kVendorId, board::kProductId, kWait));
         }
         board_->signal(number);
-        EXPECT_EQ(board_->waitForExit(10s), 0) << sigabbrev_np(number) << board_->output();
+        EXPECT_EQ(board_->waitForExit(kWait), 0) << sigabbrev_np(number) << board_->output();
         board_.reset();
-        EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, 5s))
+        EXPECT_TRUE(vmtest::waitForNoHidraw(board::kVendorId, board::kProductId, kWait))
             << sigabbrev_np(number);
         EXPECT_TRUE(vmtest::folderEntries(kGadgets).empty()) << sigabbrev_np(number);
     }
@@ -174,7 +175,7 @@ TEST_P(VirtualBoardRefused, SaysWhatIsMissingAndLeavesNothing) {
         command.push_back(word);
     }
     ChildProcess board(command);
-    EXPECT_EQ(board.waitForExit(10s), 1) << board.output();
+    EXPECT_EQ(board.waitForExit(kWait), 1) << board.output();
     EXPECT_NE(board.output().find(GetParam().message), std::string::npos) << board.output();
     EXPECT_EQ(std::count(board.output().begin(), board.output().end(), '\n'), 1)
         << "one line expected:\n"

@@ -3,6 +3,8 @@
 # The real program under Xvfb with the virtual board on a USB gadget: the status turns green,
 # ticking P1.18 makes the board see LED byte 0x04, an INT1 press turns the indicator red, and
 # unplugging turns the status red. A screenshot of each step goes to RESULTS.
+# Waits are hang guards sized for an emulated guest on a busy two-core machine (120 s for each
+# step, 300 s for the window); a failed wait says what was still running.
 set -u
 app=$1; board=$2; results=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,9 +18,11 @@ start_board "$board"
 check "virtual board plugged" board_said ": plugged"
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" > "$scratch/app.log" 2>&1 &
-pids+=($!)
-window=$(DISPLAY=$display timeout 60 xdotool search --sync --name "^Tolvane Zephan HID Example$" | head -n 1)
+app_pid=$!
+pids+=($app_pid)
+window=$(find_window "Tolvane Zephan HID Example")
 check "window shown" test -n "$window"
+[ -n "$window" ] || { window_missing; exit 1; }
 
 check "status green (board detected)" wait_screen status_green
 check "board received the all-off report" board_said "LEDs 0x00:"

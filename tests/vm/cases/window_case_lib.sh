@@ -1,6 +1,9 @@
 # window_case_lib.sh: sourced by the window cases that run inside the VM. Expects `here` (this
 # folder), `results` and `display` to be set; sets `scratch`, `failures` and `pids`, starts
-# nothing by itself. `window` names the window that shot and colours look at.
+# nothing by itself. `window` names the window that shot and colours look at; `app_pid`, once
+# set, is the program whose end stops every wait.
+# Waits are hang guards sized for an emulated guest on a busy two-core machine (`step_limit`
+# seconds for each step); a failed wait says what was still running.
 # shellcheck shell=bash
 for tool in Xvfb xdotool xwd xwdtopnm pamdepth pnmtopng python3; do
     command -v "$tool" > /dev/null ||
@@ -10,6 +13,10 @@ scratch=$(mktemp -d)
 green=0,128,0; red=255,0,0
 failures=0
 pids=()
+step_limit=120
+window_limit=300
+app_pid=
+app_status=
 
 cleanup() {
     [ -e /proc/self/fd/7 ] && { echo quit >&7; exec 7>&-; }
@@ -20,7 +27,7 @@ trap cleanup EXIT
 
 check() {  # check WHAT CONDITION...: reports and counts a failed step
     local what=$1; shift
-    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+    if "$@"; then echo "PASS $what ($SECONDS s)"; else echo "FAIL $what ($SECONDS s)"; failures=$((failures + 1)); fi
 }
 
 shot() {  # shot NAME [WINDOW]: the program's window (or WINDOW) as RESULTS/NAME.png
@@ -35,35 +42,50 @@ colours() {  # prints the count of green and red pixels in the window now
     python3 "$here/screen_colour_count.py" "$scratch/screen.ppm" "$green" "$red"
 }
 
-# wait_screen TEST: polls the window until TEST "$green_count" "$red_count" holds (30 s).
+# still_going WHAT: true while the wait may go on; says why it stops when the program has ended.
+still_going() {
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+        [ -n "$app_status" ] || { wait "$app_pid"; app_status=$?; }
+        echo "  Zephan_HID ended (status $app_status) while waiting for $1"
+        return 1
+    fi
+}
+
+# wait_screen TEST: polls the window until TEST "$green_count" "$red_count" holds.
 wait_screen() {
-    local test=$1 counts
-    for _ in $(seq 60); do
+    local test=$1 counts="" end=$((SECONDS + step_limit))
+    while [ $SECONDS -lt $end ] && still_going "the screen ($test)"; do
         counts=$(colours)
         # shellcheck disable=SC2086
         [ -n "$counts" ] && $test $counts && return 0
         sleep 0.5
     done
-    echo "  screen had green/red pixels: $counts"
+    echo "  screen had green/red pixels: $counts; still waiting after $step_limit s for $test"
     return 1
 }
 status_green() { [ "$1" -gt 2000 ] && [ "$2" -lt 100 ]; }
 int1_red_status_green() { [ "$1" -gt 2000 ] && [ "$2" -gt 1000 ]; }
 status_red() { [ "$1" -lt 100 ] && [ "$2" -gt 4000 ]; }
 
-board_said() {  # board_said TEXT: waits until the board's output has a line with TEXT (20 s)
-    for _ in $(seq 100); do
+board_said() {  # board_said TEXT: waits until the board's output has a line with TEXT
+    local end=$((SECONDS + step_limit))
+    while [ $SECONDS -lt $end ] && still_going "the board to say \"$1\""; do
         grep -q -- "$1" "$scratch/board.log" && return 0
         sleep 0.2
     done
-    echo "  board output:"; sed 's/^/    /' "$scratch/board.log"
+    echo "  still waiting after $step_limit s for the board to say \"$1\"; board output:"
+    sed 's/^/    /' "$scratch/board.log"
     return 1
 }
 
 start_xvfb() {  # the X server on $display
     Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+    local end=$((SECONDS + step_limit))
+    until [ -S "/tmp/.X11-unix/X${display#:}" ]; do
+        [ $SECONDS -lt $end ] || { echo "Xvfb still not listening after $step_limit s:"; cat "$scratch/xvfb.log"; exit 1; }
+        sleep 0.1
+    done
 }
 
 start_board() {  # start_board BOARD: the virtual board on a USB gadget, commands through fd 7
@@ -73,10 +95,24 @@ start_board() {  # start_board BOARD: the virtual board on a USB gadget, command
     exec 7> "$scratch/board.ctl"
 }
 
-wait_until() {  # wait_until TEST...: polls until TEST holds (20 s)
-    for _ in $(seq 100); do
+# find_window TITLE: the visible window with that title once it shows, or nothing after
+# `window_limit` seconds (or when the program has ended).
+find_window() {
+    DISPLAY=$display timeout "$window_limit" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+}
+
+# window_missing: after a failed find_window, says why and what the program wrote.
+window_missing() {
+    still_going "the window" && echo "  Zephan_HID still running, no window after $window_limit s"
+    echo "--- program output"; cat "$scratch/app.log"
+}
+
+wait_until() {  # wait_until TEST...: polls until TEST holds
+    local end=$((SECONDS + step_limit))
+    while [ $SECONDS -lt $end ]; do
         "$@" && return 0
         sleep 0.2
     done
+    echo "  still waiting after $step_limit s for: $*"
     return 1
 }

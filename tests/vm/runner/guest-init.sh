@@ -1,7 +1,8 @@
 #!/bin/busybox sh
 # PID 1 of the test VM. Loads the modules, shows the host's root read-only at /host with the
-# guest's own /proc, /sys, /dev, configfs and fresh /tmp and /run, then runs the test command
-# chrooted into it. Its output and exit status go to the exchange folder shared with the host.
+# guest's own /proc, /sys, /dev, configfs and fresh /tmp and /run, the folders the host shares
+# at their own paths, then runs the test command chrooted into it. Its output and exit status
+# go to the exchange folder shared with the host.
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc none /proc
@@ -11,6 +12,7 @@ echo 1 > /proc/sys/kernel/printk
 
 give_up() {
     echo "guest: $*" > /dev/console
+    echo "guest: $*" >> /exchange/vm-output.log 2>/dev/null
     poweroff -f
 }
 for module in $(cat /modules/order); do
@@ -33,16 +35,16 @@ mount -t tmpfs -o mode=1777 none /host/tmp
 mount -t tmpfs -o mode=755 none /host/run
 mkdir -p /host/run/udev /host/run/lock
 
-# The exchange folder, and any host folder shared writable, at their host paths.
-while read -r tag path; do
+# The exchange folder and the shared host folders at their host paths, parents first (the host
+# lists them in that order). Under the fresh /tmp the mount points are made in the tmpfs.
+while read -r tag mode path; do
     [ -n "$tag" ] || continue
     mkdir -p "/host$path" 2>/dev/null
-    if [ "$tag" = exchange ]; then
-        mount --bind /exchange "/host$path"
-    else
-        mount -t 9p -o trans=virtio,version=9p2000.L,rw,cache=none,msize=262144 "$tag" "/host$path" ||
-            echo "guest: cannot share $path" > /dev/console
-    fi
+    case "$mode" in
+        bind) mount --bind /exchange "/host$path" ;;
+        ro) mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 "$tag" "/host$path" ;;
+        *) mount -t 9p -o trans=virtio,version=9p2000.L,rw,cache=none,msize=262144 "$tag" "/host$path" ;;
+    esac || give_up "cannot show $path in the guest"
 done < /exchange/vm-shares
 
 hostname zephan-vm

@@ -47,6 +47,7 @@ for module in $wanted; do
 done
 
 (cd "$root" && find . | cpio --quiet -o -H newc | gzip -1) > "$out/initramfs.gz.new"
+# Replaced by renames: a VM starting meanwhile reads a whole old or a whole new file.
 mv "$out/initramfs.gz.new" "$out/initramfs.gz"
-cp "$kernel" "$out/kernel"
+cp "$kernel" "$out/kernel.new" && mv "$out/kernel.new" "$out/kernel"
 echo "$release" > "$out/kernel-release"

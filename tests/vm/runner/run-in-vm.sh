@@ -7,14 +7,20 @@
 # Prints COMMAND's output and exits with its status; 77 when the VM cannot run on this machine
 # (a tool is missing, qemu refuses to start); 124 when the time runs out.
 #
+# The guest sees this machine's root read-only but lays its own tmpfs over /tmp, /run and
+# /dev/shm; folders the command needs from there (a checkout or build under /tmp, say) must be
+# shared explicitly. The current directory must be visible in the guest.
+#
 # Settings (environment):
-#   ZEPHAN_VM_WORK     folder for the kernel, the initramfs and run folders; not under /tmp,
-#                      which the guest replaces (default ~/.cache/zephan-vm)
+#   ZEPHAN_VM_WORK     folder for the kernel, the initramfs and run folders, anywhere
+#                      (default /var/tmp/zephan-vm-<uid>)
 #   ZEPHAN_VM_RESULTS  writable folder shared with the guest at the same path, for files the
 #                      command leaves (default: a new folder under the work folder, removed)
-#   ZEPHAN_VM_SHARE    more host folders to make writable in the guest, space-separated
+#   ZEPHAN_VM_SHARE_RO host folders shown read-only at their own paths, colon-separated
+#   ZEPHAN_VM_SHARE    host folders shown writable at their own paths, colon-separated
 #   ZEPHAN_VM_ENV      names of environment variables to pass into the guest
-#   ZEPHAN_VM_TIMEOUT  seconds before the VM is stopped (default 280)
+#   ZEPHAN_VM_TIMEOUT  seconds before the VM is stopped, a guard against a hung guest (default
+#                      900: an emulated guest on a loaded two-core machine is slow)
 #   ZEPHAN_VM_MEMORY   guest memory in MiB (default 1536)    ZEPHAN_VM_CPUS (default 2)
 #   ZEPHAN_VM_CONSOLE  1: print the guest's console (kernel messages) at the end
 #   ZEPHAN_VM_APPEND   more kernel command-line words (clearcpuid=smap for Wine under TCG)
@@ -25,12 +31,15 @@ if [ $# -eq 0 ]; then sed -n '2,/^set /p' "$0" | sed -n 's/^# \{0,1\}//p'; exit 
 skip() { echo "VM tests skipped: $*"; exit 77; }
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 not found (install qemu-system-x86)"
 
-work=${ZEPHAN_VM_WORK:-${HOME:-/root}/.cache/zephan-vm}
-case "$work" in /tmp|/tmp/*) echo "ZEPHAN_VM_WORK must not be under /tmp"; exit 2 ;; esac
+work=${ZEPHAN_VM_WORK:-/var/tmp/zephan-vm-$(id -u)}
 mkdir -p "$work/boot" "$work/runs" || exit 2
 work=$(cd "$work" && pwd)
+timeout_s=${ZEPHAN_VM_TIMEOUT:-900}
 
+# Runs sharing a work folder must not rebuild the initramfs under each other.
 boot=$work/boot
+exec 9> "$boot/.lock" || exit 2
+flock -w 600 9 || { echo "run-in-vm: another run was still making the initramfs in $boot after 600 s"; exit 2; }
 newest_kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
 if [ ! -s "$boot/initramfs.gz" ] || [ "$here/guest-init.sh" -nt "$boot/initramfs.gz" ] ||
    [ "$here/make-initramfs.sh" -nt "$boot/initramfs.gz" ] ||
@@ -39,6 +48,7 @@ if [ ! -s "$boot/initramfs.gz" ] || [ "$here/guest-init.sh" -nt "$boot/initramfs
     [ $rc -eq 77 ] && skip "$why"
     [ $rc -eq 0 ] || { echo "cannot make the initramfs: $why"; exit 2; }
 fi
+exec 9>&-
 
 if [ -n "${ZEPHAN_VM_RESULTS:-}" ]; then
     exchange=$ZEPHAN_VM_RESULTS; keep=1
@@ -56,25 +66,41 @@ quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
         [ -n "${!name+set}" ] && echo "export $name=$(quote "${!name}")"
     done
     echo "mkdir -p -m 700 /run/user/0 && export XDG_RUNTIME_DIR=/run/user/0"
-    echo "cd $(quote "$PWD") || exit 2"
+    echo "cd $(quote "$PWD") 2> /dev/null ||" \
+        "{ echo $(quote "run-in-vm: $PWD is not visible in the guest; share it with ZEPHAN_VM_SHARE_RO"); exit 2; }"
     printf 'exec'; for word in "$@"; do printf ' %s' "$(quote "$word")"; done; echo
 } > "$exchange/vm-command.sh"
 echo "$exchange" > "$exchange/vm-host-path"
 
-shares=(-virtfs "local,path=$exchange,mount_tag=exchange,security_model=none,multidevs=remap")
-echo "exchange $exchange" > "$exchange/vm-shares"
+# Each shared folder appears at its own path. The guest mounts them parents first (sorted by
+# path; a tab sorts before "/"), so the results folder inside a shared build folder stays
+# writable; a folder named twice keeps its first, writable, entry.
+shares=(-virtfs "local,path=${exchange//,/,,},mount_tag=exchange,security_model=none,multidevs=remap")
+listed="$exchange"$'\t'"exchange bind"
 n=0
-for dir in ${ZEPHAN_VM_SHARE:-}; do
-    dir=$(cd "$dir" && pwd) || exit 2
-    shares+=(-virtfs "local,path=$dir,mount_tag=share$n,security_model=none,multidevs=remap")
-    echo "share$n $dir" >> "$exchange/vm-shares"; n=$((n + 1))
-done
+add_shares() {  # add_shares rw|ro COLON_SEPARATED_FOLDERS
+    local mode=$1 dir tag options list
+    IFS=: read -r -a list <<< "$2"
+    for dir in "${list[@]}"; do
+        [ -n "$dir" ] || continue
+        dir=$(cd "$dir" 2> /dev/null && pwd) || { echo "run-in-vm: no folder $dir to share"; exit 2; }
+        tag=$mode$n; n=$((n + 1))
+        options="local,path=${dir//,/,,},mount_tag=$tag,security_model=none,multidevs=remap"
+        [ "$mode" = ro ] && options+=,readonly=on
+        shares+=(-virtfs "$options")
+        listed+=$'\n'"$dir"$'\t'"$tag $mode"
+    done
+}
+add_shares rw "${ZEPHAN_VM_SHARE:-}"
+add_shares ro "${ZEPHAN_VM_SHARE_RO:-}"
+LC_ALL=C sort -s -u -t $'\t' -k1,1 <<< "$listed" |
+    while IFS=$'\t' read -r dir how; do echo "$how $dir"; done > "$exchange/vm-shares"
 
 accel=tcg,thread=multi
 [ -r /dev/kvm ] && [ -w /dev/kvm ] && accel=kvm
 : > "$exchange/vm-output.log"
 tail -n +1 -f "$exchange/vm-output.log" & follower=$!
-timeout -k 5 "${ZEPHAN_VM_TIMEOUT:-280}" qemu-system-x86_64 \
+timeout -k 5 "$timeout_s" qemu-system-x86_64 \
     -machine pc -accel "$accel" -cpu max -smp "${ZEPHAN_VM_CPUS:-2}" -m "${ZEPHAN_VM_MEMORY:-1536}" \
     -nodefaults -no-user-config -display none -no-reboot \
     -serial "file:$exchange/vm-console.log" \
@@ -89,7 +115,8 @@ sleep 0.3; kill "$follower" 2>/dev/null; wait "$follower" 2>/dev/null
 if [ -f "$exchange/vm-status" ]; then
     rc=$(cat "$exchange/vm-status")
 elif [ $qemu_rc -eq 124 ] || [ $qemu_rc -eq 137 ]; then
-    echo "run-in-vm: the VM was stopped after ${ZEPHAN_VM_TIMEOUT:-280} s"; rc=124; keep=1
+    echo "run-in-vm: the VM was stopped after $timeout_s s (ZEPHAN_VM_TIMEOUT) with this still running: $1"
+    rc=124; keep=1
 elif [ ! -f "$exchange/vm-started" ] && [ $qemu_rc -ne 0 ]; then
     why=$(tail -n 3 "$exchange/vm-qemu.log" | tr '\n' ' ')
     [ $keep = 1 ] || rm -rf "$exchange"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <system_error>
+
+namespace testsupport {
+
+// This process's open file descriptors and running threads, as Linux lists them in /proc (both
+// 0 on a system without it). A test compares them before and after work that must leave
+// nothing behind.
+struct ProcessCensus {
+    std::size_t descriptors = 0;
+    std::size_t threads = 0;
+
+    static ProcessCensus now() {
+        return {entriesIn("/proc/self/fd"), entriesIn("/proc/self/task")};
+    }
+
+private:
+    static std::size_t entriesIn(const char* folder) {
+        std::error_code error;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            ++count;
+        }
+        return error ? 0 : count;
+    }
+};
+
+}  // namespace testsupport
