@@ -14,7 +14,12 @@ struct ProcessCensus {
     std::size_t threads = 0;
 
     static ProcessCensus now() {
+#ifdef __linux__
         return {entriesIn("/proc/self/fd"), entriesIn("/proc/self/task")};
+#else
+        // Under Wine the path reaches Wine's own /proc, whose entries are not this program's.
+        return {};
+#endif
     }
 
 private:
