@@ -335,13 +335,7 @@ TEST_F(ControllerFixture, PlugUnplugStress) {
     settle();
     EXPECT_FALSE(lateDelivery);
     EXPECT_EQ(controller->Count(), 0);
-    EXPECT_EQ(atEnd.descriptors, atStart.descriptors);
-    EXPECT_EQ(atEnd.threads, atStart.threads);
-    RecordProperty("cycles", std::to_string(cycles));
-    RecordProperty("fds_start", std::to_string(atStart.descriptors));
-    RecordProperty("fds_end", std::to_string(atEnd.descriptors));
-    RecordProperty("threads_start", std::to_string(atStart.threads));
-    RecordProperty("threads_end", std::to_string(atEnd.threads));
+    testsupport::expectNothingLeftBehind(cycles, atStart, atEnd);
 }
 
 }  // namespace

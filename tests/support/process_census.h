@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -33,5 +36,18 @@ private:
         return error ? 0 : count;
     }
 };
+
+// Expects `atEnd` to hold what `atStart` held after `cycles` rounds of work, and records the
+// figures in the test's XML output, where the soak run reads them.
+inline void expectNothingLeftBehind(int cycles, const ProcessCensus& atStart,
+                                    const ProcessCensus& atEnd) {
+    EXPECT_EQ(atEnd.descriptors, atStart.descriptors) << "descriptors left open";
+    EXPECT_EQ(atEnd.threads, atStart.threads) << "threads left running";
+    ::testing::Test::RecordProperty("cycles", std::to_string(cycles));
+    ::testing::Test::RecordProperty("fds_start", std::to_string(atStart.descriptors));
+    ::testing::Test::RecordProperty("fds_end", std::to_string(atEnd.descriptors));
+    ::testing::Test::RecordProperty("threads_start", std::to_string(atStart.threads));
+    ::testing::Test::RecordProperty("threads_end", std::to_string(atEnd.threads));
+}
 
 }  // namespace testsupport

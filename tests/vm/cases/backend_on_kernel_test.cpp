@@ -549,13 +549,7 @@ TEST(PlugCyclesOverUhid, LeaveNoDescriptorOrThreadBehind) {
     }
     host.runFor(200ms);
     const auto atEnd = testsupport::ProcessCensus::now();
-    EXPECT_EQ(atEnd.descriptors, atStart.descriptors);
-    EXPECT_EQ(atEnd.threads, atStart.threads);
-    RecordProperty("cycles", std::to_string(cycles));
-    RecordProperty("fds_start", std::to_string(atStart.descriptors));
-    RecordProperty("fds_end", std::to_string(atEnd.descriptors));
-    RecordProperty("threads_start", std::to_string(atStart.threads));
-    RecordProperty("threads_end", std::to_string(atEnd.threads));
+    testsupport::expectNothingLeftBehind(cycles, atStart, atEnd);
 }
 
 }  // namespace
