@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the posix-threads compiler, which
-# std::thread needs). Programs and tests link statically so they run from any folder, also
-# inside a Wine prefix, without the compiler's DLLs beside them.
+# std::thread needs). Which programs link the compiler's runtime statically is the project's
+# choice (CMakeLists.txt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -14,8 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Test programs run under Wine (ctest and test discovery alike).
 find_program(ZEPHAN_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)

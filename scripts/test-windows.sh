@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free HID core, the Windows HID backend, dorlit-ctl.exe and their tests
-# with mingw-w64 (preset windows-cross) and runs the test programs under Wine, headless, in a
-# Wine prefix of its own under the build folder.
+# Cross-builds the whole program for Windows with mingw-w64 (preset windows-cross): Zephan_HID.exe
+# with its deployable folder, .zip and installer, dorlit-ctl.exe and the tests, against the Qt
+# for Windows that scripts/build-qt-windows.sh builds once. Then it runs, under Wine, headless,
+# in a Wine prefix of its own under the build folder: the test programs (the window's on Qt's
+# offscreen platform), dorlit-ctl.exe, and the deployed Zephan_HID.exe on a virtual X display.
 #   scripts/test-windows.sh            configure, build, run the tests
 #   ZEPHAN_JOBS=1 scripts/test-windows.sh
 set -euo pipefail
@@ -12,7 +14,8 @@ jobs="${ZEPHAN_JOBS:-2}"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine="$(command -v wine64)"
 
-cmake --preset windows-cross
+qt_prefix="$(scripts/build-qt-windows.sh)"
+cmake --preset windows-cross -DZEPHAN_WINDOWS_QT_PREFIX="$qt_prefix"
 cmake --build --preset windows-cross -j "$jobs"
 
 export WINEPREFIX="$PWD/$build/wine-prefix"
@@ -32,6 +35,10 @@ for test in tests/hid/hid_core_tests.exe tests/windows/windows_backend_tests.exe
         status=1
     fi
 done
+
+# The Qt glue and the window: ctest gives them Qt's offscreen platform and the DLLs' folders.
+echo "=== Qt glue and window tests (Wine, offscreen) ==="
+ctest --test-dir "$build" -L gui --output-on-failure || status=1
 
 # The program itself: arguments refused before any I/O, a run against Wine's HID stack
 # (which lists only Wine's own devices here, so no board), and standard output on a full disk
@@ -56,6 +63,10 @@ if [ "$closed_error" != "dorlit-ctl: cannot write standard output: Broken pipe" 
     echo "dorlit-ctl.exe on a closed pipe: '$closed_error', expected it named as a broken pipe"
     status=1
 fi
+
+echo "=== the deployed Zephan_HID.exe (Wine, virtual X display) ==="
+tests/windows/deployed-program.sh "$wine" "$build/deploy" "$build"/Zephan_HID-*-win64.zip \
+    "$build"/Zephan_HID-*-win64.exe || status=1
 
 "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
 [ "$status" = 0 ] && echo "Windows cross build: all tests passed under Wine."

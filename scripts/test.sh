@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds from scratch and runs every test:
-#  1. the Windows cross build (mingw-w64) and its tests under Wine;
+#  0. Qt for Windows, built once from Debian's source into a cache folder (about 45 minutes on
+#     two cores the first time; then reused);
+#  1. the Windows cross build (mingw-w64): the program with its installer, and the tests under
+#     Wine;
 #  2. the AddressSanitizer + UndefinedBehaviorSanitizer build with every test, the VM tests on
 #     a real Linux kernel's HID stack included (skipped, with the reason, where qemu cannot run);
 #  3. the ThreadSanitizer build of the threaded tests (CTest label "threads");
@@ -12,6 +15,9 @@ scripts/install-packages.sh build test
 jobs="$(nproc)"
 started=$SECONDS
 stage() { echo "=== $1 ($((SECONDS - started)) s) ==="; }
+
+stage "Qt for Windows"
+ZEPHAN_JOBS="$jobs" scripts/build-qt-windows.sh >/dev/null
 
 stage "windows cross build, tests under Wine"
 rm -rf build/windows-cross

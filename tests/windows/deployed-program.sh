@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# deployed-program.sh WINE DEPLOY ZIP INSTALLER  (on the host, WINEPREFIX set)
+# What a Windows user gets: the packages hold the deployed folder; every DLL that a program or
+# plugin there imports is either beside it or one of the system's own; the program is a GUI
+# program with its icon and version; started from that folder under Wine on a virtual X
+# display it shows its window with the status on red (Wine lists no board here) and ends with
+# status 0 when the window is closed.
+set -u
+wine=$1; deploy=$2; zip=$3; installer=$4
+here=$(cd "$(dirname "$0")" && pwd)
+triple=x86_64-w64-mingw32
+failures=0
+check() {  # check WHAT CONDITION...
+    local what=$1; shift
+    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+check "the zip holds the program and the windows platform plugin" \
+    sh -c "unzip -l '$zip' | grep -q '/Zephan_HID.exe\$' && unzip -l '$zip' | grep -q '/platforms/qwindows.dll\$'"
+check "the installer is a Windows program" sh -c "file '$installer' | grep -q 'PE32.*MS Windows'"
+
+# Imports that are neither in the folder nor in the prefix's system32 would stop the program
+# (or a plugin) from loading on a user's machine.
+system32="$WINEPREFIX/drive_c/windows/system32"
+missing=""
+while IFS= read -r binary; do
+    for dll in $("$triple-objdump" -p "$binary" | sed -n 's/^\tDLL Name: //p'); do
+        if [ ! -e "$deploy/$dll" ] && [ -z "$(find "$system32" -maxdepth 1 -iname "$dll")" ]; then
+            missing="$missing ${binary#"$deploy"/}:$dll"
+        fi
+    done
+done < <(find "$deploy" -iname '*.exe' -o -iname '*.dll')
+check "every imported DLL is deployed or the system's${missing:+ (missing:$missing)}" \
+    test -z "$missing"
+
+program="$deploy/Zephan_HID.exe"
+check "Zephan_HID.exe is a GUI program" \
+    sh -c "$triple-objdump -p '$program' | grep -q '^Subsystem.*Windows GUI'"
+resources=$("$triple-windres" -i "$program" -O rc 2>/dev/null)
+check "Zephan_HID.exe carries its icon" grep -q "^1 GROUP_ICON" <<<"$resources"
+check "Zephan_HID.exe carries its version" grep -q '"ProductName", "Zephan_HID"' <<<"$resources"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# The window at start: no board, so the status line is red. Its window is found by its title;
+# 180 s is a hang guard for a loaded machine (the window shows in about a second).
+cat >"$scratch/start.sh" <<'EOF'
+set -u
+wine=$1; program=$2; scratch=$3; here=$4
+"$wine" "$program" >"$scratch/program.log" 2>&1 &
+pid=$!
+window=$(timeout 180 xdotool search --sync --onlyvisible --name "^Tolvane Zephan HID Example$" | head -n 1)
+if [ -z "$window" ]; then
+    echo "  no window within 180 s; the program's output:"; sed 's/^/    /' "$scratch/program.log"
+    kill "$pid"; exit 1
+fi
+for _ in $(seq 60); do
+    xwd -id "$window" -silent | xwdtopnm 2>/dev/null >"$scratch/window.ppm"
+    read -r green red < <(python3 "$here/../vm/cases/screen_colour_count.py" \
+        "$scratch/window.ppm" 0,128,0 255,0,0)
+    [ "$green" -lt 100 ] && [ "$red" -gt 4000 ] && break
+    sleep 0.5
+done
+pnmtopng <"$scratch/window.ppm" >"$scratch/window.png"
+echo "  green/red pixels at start: $green/$red"
+[ "$green" -lt 100 ] && [ "$red" -gt 4000 ] || { kill "$pid"; exit 2; }
+"$wine" taskkill /im Zephan_HID.exe >/dev/null 2>&1  # WM_CLOSE, as the close button sends
+timeout 120 tail --pid="$pid" -f /dev/null || { echo "  still running 120 s after the close"; kill "$pid"; exit 3; }
+wait "$pid"; status=$?
+echo "  exit status after the close: $status"
+[ "$status" -eq 0 ] || exit 4
+EOF
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$scratch/start.sh" "$wine" "$program" "$scratch" \
+    "$here"
+started=$?
+check "the deployed program shows its window, red without a board, and ends when closed" \
+    test "$started" -eq 0
+[ -f "$scratch/window.png" ] && cp "$scratch/window.png" "$deploy/../deployed-window.png"
+
+echo "$failures failed checks"
+[ "$failures" -eq 0 ]
