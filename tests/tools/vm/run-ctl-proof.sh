@@ -3,7 +3,7 @@
 # One VM boot in which dorlit-ctl meets the virtual board on a USB gadget through two real
 # HID stacks: the Linux program on hidraw, then dorlit-ctl.exe under Wine's HID stack. Exits
 # 77 with the reason where qemu, Wine or a program is missing.
-#   ZEPHAN_CTL_WINE_PREFIX  the Wine prefix made here for the guest (default: beside RESULTS)
+#   ZEPHAN_VM_WINE_PREFIX  the Wine prefix made here for the guest (default: beside RESULTS)
 # The guest sees the programs' folders and the prefix read-only at their own paths. Limits are
 # hang guards sized for a busy two-core machine: about 60 s of work when idle, but Wine's first
 # start in the emulated guest alone took over 300 s with five jobs per core.
@@ -20,27 +20,11 @@ command -v qemu-system-x86_64 > /dev/null || skip "qemu-system-x86_64 not found 
 [ -f "$ctl_exe" ] || skip "$ctl_exe not built (scripts/test-windows.sh builds it)"
 [ -x "$board" ] || skip "$board not built"
 mkdir -p "$results" && results=$(cd "$results" && pwd) || exit 2
-prefix=${ZEPHAN_CTL_WINE_PREFIX:-$(dirname "$results")/ctl-wine-prefix}
+prefix=${ZEPHAN_VM_WINE_PREFIX:-$(dirname "$results")/vm-wine-prefix}
 
-# The guest sees the prefix read-only and lays a tmpfs over it; it is made here once, with
-# Wine's hidraw bus on: no SDL bus (it would hide hidraw) and no emulated input devices.
 start=$(date +%s)
-if [ ! -f "$prefix/.zephan-ready" ]; then
-    rm -rf "$prefix"
-    export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    unset DISPLAY WAYLAND_DISPLAY
-    timeout -k 10 300 "$wine" wineboot -i > /dev/null 2>&1; rc=$?
-    [ $rc -eq 124 ] && { echo "wineboot -i was still making the prefix after 300 s"; exit 1; }
-    [ $rc -eq 0 ] || skip "wineboot cannot make a prefix here"
-    key='HKLM\System\CurrentControlSet\Services\winebus'
-    timeout 120 "$wine" reg add "$key" /v "Enable SDL" /t REG_DWORD /d 0 /f > /dev/null 2>&1 &&
-        timeout 120 "$wine" reg add "$key" /v DisableInput /t REG_DWORD /d 1 /f > /dev/null 2>&1 ||
-        { echo "cannot set the winebus registry values (or wine reg was still running after 120 s)"; exit 2; }
-    timeout 120 /usr/lib/wine/wineserver -w ||
-        { echo "wineserver was still running after 120 s with the new prefix"; exit 1; }
-    touch "$prefix/.zephan-ready"
-    echo "Wine prefix made in $(( $(date +%s) - start )) s"
-fi
+"$here/../../vm/runner/make-wine-prefix.sh" "$prefix"
+case $? in 0) ;; 77) skip "no Wine prefix" ;; *) exit 2 ;; esac
 
 # Without clearcpuid=smap every Wine process in a TCG guest dies of a page fault.
 export ZEPHAN_VM_APPEND=clearcpuid=smap ZEPHAN_VM_RESULTS=$results
