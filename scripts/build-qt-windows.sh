@@ -53,6 +53,8 @@ qt_options=(
     -DFEATURE_tabletevent=OFF
     -DFEATURE_jpeg=OFF
     -DFEATURE_gif=OFF
+    -DFEATURE_ico=OFF
+    -DFEATURE_direct2d=OFF
 )
 # The cross toolchain Qt is built with: the posix-threads compiler, which std::thread needs.
 toolchain="set(CMAKE_SYSTEM_NAME Windows)
@@ -75,6 +77,7 @@ stamp="$prefix/.zephan-build-complete"
 work="$cache/qt-$qt_version-mingw-$options_hash.work"
 
 mkdir -p "$cache"
+cache="$(cd "$cache" && pwd -P)"  # Qt refuses to build in a path with symbolic links
 # One build at a time: a second caller waits for the first and then reuses its install.
 exec 9>"$prefix.lock"
 flock 9
@@ -126,8 +129,6 @@ add_source_entry() {
     apt-get update >&2
 }
 
-rm -rf "$work" "$prefix"
-mkdir -p "$work"
 log="$work/build.log"
 fail() {
     say "$1; the end of $log:"
@@ -135,19 +136,30 @@ fail() {
     exit 1
 }
 
-add_source_entry
-(cd "$work" && apt-get source --only-source "qt6-base=$qt_package_version") >>"$log" 2>&1 ||
-    fail "apt-get source qt6-base=$qt_package_version failed"
-source_dir="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+# An interrupted build of the same version and options resumes where it stopped.
+rm -rf "$prefix"
+if [ ! -f "$work/.source-unpacked" ]; then
+    rm -rf "$work"
+    mkdir -p "$work"
+    add_source_entry
+    (cd "$work" && apt-get source --only-source "qt6-base=$qt_package_version") >>"$log" 2>&1 ||
+        fail "apt-get source qt6-base=$qt_package_version failed"
+    touch "$work/.source-unpacked"
+else
+    say "resuming the build in $work"
+fi
+build_dir="$(cd "$work" && pwd -P)"
+source_dir="$(find "$build_dir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
 [ -n "$source_dir" ] || fail "no unpacked qt6-base source in $work"
+build_dir="$build_dir/build"
 
 printf '%s' "$toolchain" >"$work/toolchain.cmake"
-cmake -S "$source_dir" -B "$work/build" -G Ninja \
+cmake -S "$source_dir" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     "${qt_options[@]}" >>"$log" 2>&1 || fail "configuring Qt failed"
-cmake --build "$work/build" -j "$jobs" >>"$log" 2>&1 || fail "building Qt failed"
-cmake --install "$work/build" >>"$log" 2>&1 || fail "installing Qt failed"
+cmake --build "$build_dir" -j "$jobs" >>"$log" 2>&1 || fail "building Qt failed"
+cmake --install "$build_dir" >>"$log" 2>&1 || fail "installing Qt failed"
 
 cp "$log" "$prefix/zephan-build.log"
 rm -rf "$work"
