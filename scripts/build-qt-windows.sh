@@ -22,7 +22,8 @@ qt_version="${qt_package_version%%+*}"  # 6.4.2+dfsg-10 -> 6.4.2
 
 # What the program does not use is left out: it shortens the build and the install. The
 # windows platform plugin includes a tablet header that Debian's source drops, hence no tablet
-# events; dynamic OpenGL stays on unless the OpenGL input itself is "no".
+# events; dynamic OpenGL stays on unless the OpenGL input itself is "no"; without Direct2D,
+# QtGui leaves out the DirectWrite 3 font database that the plugin would still use.
 qt_options=(
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=ON
@@ -55,6 +56,7 @@ qt_options=(
     -DFEATURE_gif=OFF
     -DFEATURE_ico=OFF
     -DFEATURE_direct2d=OFF
+    -DFEATURE_directwrite3=OFF
 )
 # The cross toolchain Qt is built with: the posix-threads compiler, which std::thread needs.
 toolchain="set(CMAKE_SYSTEM_NAME Windows)
