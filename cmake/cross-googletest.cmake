@@ -13,6 +13,11 @@ macro(zephan_provide_googletest method package)
         endif()
         set(GTest_FOUND TRUE)
         set(GTEST_FOUND TRUE)
+    else()
+        # Left to find_package's own search: a <Package>_FOUND set by an earlier search in an
+        # enclosing folder would tell it that this provider had answered (Qt6 with another
+        # component).
+        unset(${package}_FOUND)
     endif()
 endmacro()
 

@@ -8,7 +8,6 @@
 #   ZEPHAN_CACHE=/some/folder            where the cache lives (default ~/.cache/zephan)
 #   ZEPHAN_JOBS=N                        parallel build jobs (default: the number of cores)
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
 say() { echo "build-qt-windows: $*" >&2; }
 
 triple=x86_64-w64-mingw32

@@ -2,8 +2,8 @@
 # Cross-builds the whole program for Windows with mingw-w64 (preset windows-cross): Zephan_HID.exe
 # with its deployable folder, .zip and installer, dorlit-ctl.exe and the tests, against the Qt
 # for Windows that scripts/build-qt-windows.sh builds once. Then it runs, under Wine, headless,
-# in a Wine prefix of its own under the build folder: the test programs (the window's on Qt's
-# offscreen platform), dorlit-ctl.exe, and the deployed Zephan_HID.exe on a virtual X display.
+# in a Wine prefix of its own under the build folder: the test programs (the window's on a
+# virtual X display), dorlit-ctl.exe, and the deployed Zephan_HID.exe.
 #   scripts/test-windows.sh            configure, build, run the tests
 #   ZEPHAN_JOBS=1 scripts/test-windows.sh
 set -euo pipefail
@@ -25,6 +25,7 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== making the Wine prefix $WINEPREFIX ==="
     "$wine" wineboot -i >/dev/null 2>&1
+    tests/windows/install-wine-fonts.sh "$WINEPREFIX"
 fi
 
 status=0
@@ -36,9 +37,10 @@ for test in tests/hid/hid_core_tests.exe tests/windows/windows_backend_tests.exe
     fi
 done
 
-# The Qt glue and the window: ctest gives them Qt's offscreen platform and the DLLs' folders.
-echo "=== Qt glue and window tests (Wine, offscreen) ==="
-ctest --test-dir "$build" -L gui --output-on-failure || status=1
+# The Qt glue and the window on Qt's windows platform; ctest gives them the DLLs' folders.
+echo "=== Qt glue and window tests (Wine, virtual X display) ==="
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$build" -L gui --output-on-failure ||
+    status=1
 
 # The program itself: arguments refused before any I/O, a run against Wine's HID stack
 # (which lists only Wine's own devices here, so no board), and standard output on a full disk

@@ -38,9 +38,11 @@ void applyPalette(QWidget* control, const QPalette& palette) {
     control->setPalette(palette);
 }
 
+#ifdef Q_OS_LINUX
 // Wine's clones keep the faces' advance widths, so captions measure as designed.
 constexpr const char* kWineFontDir = "/usr/share/wine/fonts/";
 constexpr const char* kWineFaceFiles[] = {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"};
+#endif
 
 }  // namespace
 
@@ -101,11 +103,17 @@ QColor fontColor(const QWidget* control) {
     return control->palette().color(QPalette::Active, QPalette::WindowText);
 }
 
-void loadDesignFaces() {
+QStringList loadDesignFaces() {
+    QStringList registered;
+#ifdef Q_OS_LINUX
     for (const char* file : kWineFaceFiles) {
-        QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFontDir) +
-                                          QString::fromLatin1(file));
+        const QString path = QString::fromLatin1(kWineFontDir) + QString::fromLatin1(file);
+        if (QFontDatabase::addApplicationFont(path) != -1) {
+            registered.append(path);
+        }
     }
+#endif
+    return registered;
 }
 
 QStringList designFamilies(const QString& face) {

@@ -33,10 +33,12 @@ QColor color(const QWidget* control);
 void setFontColor(QWidget* control, const QColor& colour);
 QColor fontColor(const QWidget* control);
 
-// Registers the font files that stand in for the design's faces where the system's font
-// configuration does not list them (Wine's metric clones of Tahoma and MS Sans Serif). Files
-// that are missing are skipped; the faces then fall back as designFamilies() says.
-void loadDesignFaces();
+// On Linux, registers the font files that stand in for the design's faces where the system's
+// font configuration does not list them (Wine's metric clones of Tahoma and MS Sans Serif).
+// Files that are missing are skipped; the faces then fall back as designFamilies() says. On
+// Windows the faces are the system's own and nothing is registered. Returns the files
+// registered.
+QStringList loadDesignFaces();
 
 // The families tried, in order, for a face of the design: the face itself where it is
 // installed, then the Debian font closest in shape and metrics.

@@ -7,6 +7,7 @@
 namespace gui {
 namespace {
 
+#ifndef Q_OS_WIN
 class ReadableWatch final : public hid::Subscription {
 public:
     ReadableWatch(int fd, std::function<void()> onReadable) : notifier_(fd, QSocketNotifier::Read) {
@@ -17,6 +18,7 @@ public:
 private:
     QSocketNotifier notifier_;
 };
+#endif
 
 }  // namespace
 
@@ -48,7 +50,14 @@ void QtMainThread::post(std::function<void()> call) {
 
 std::unique_ptr<hid::Subscription> QtMainThread::watchReadable(int fd,
                                                                std::function<void()> onReadable) {
+#ifdef Q_OS_WIN
+    // Qt's notifiers there take sockets only; the Windows backend watches no descriptors.
+    static_cast<void>(fd);
+    static_cast<void>(onReadable);
+    return nullptr;
+#else
     return std::make_unique<ReadableWatch>(fd, std::move(onReadable));
+#endif
 }
 
 }  // namespace gui

@@ -38,6 +38,7 @@ public:
     void post(std::function<void()> call) override;
 
     // A socket notifier on `fd`; runs `onReadable` from the loop while the subscription lives.
+    // nullptr on Windows, where the loop watches no file descriptors.
     std::unique_ptr<hid::Subscription> watchReadable(int fd,
                                                      std::function<void()> onReadable) override;
 

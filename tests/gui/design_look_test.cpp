@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 
 #include "platform/gui/design_look.h"
 
 namespace {
 
+#ifdef Q_OS_LINUX
 TEST(DesignFonts, DesignFacesResolveToTheirDebianStandIns) {
     struct Case {
         const char* notation;
@@ -30,6 +32,45 @@ TEST(DesignFonts, DesignFacesResolveToTheirDebianStandIns) {
         EXPECT_EQ(shown.pixelSize(), c.pixels);
         EXPECT_EQ(shown.bold(), c.bold);
     }
+}
+#else
+TEST(DesignFonts, DesignFacesAreTheSystemsOwn) {
+    struct Case {
+        const char* notation;
+        const char* face;
+        const char* standIn;  // where the system lacks the face (Wine has no Verdana or Arial)
+        int pixels;
+        bool bold;
+    };
+    // Every Windows has Tahoma and MS Sans Serif, the latter a bitmap face with a 13-pixel size.
+    const Case cases[] = {
+        {"Tahoma,-11,bold", "Tahoma", "Tahoma", 11, true},
+        {"MS Sans Serif,-11", "MS Sans Serif", "MS Sans Serif", 13, false},
+        {"Verdana,-12,bold", "Verdana", "DejaVu Sans", 12, true},
+        {"Arial,-11", "Arial", "Liberation Sans", 11, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notation);
+        QFont font;
+        ASSERT_TRUE(gui::parseDesignFont(QString::fromUtf8(c.notation), font));
+        const QFontInfo shown(font);
+        const QString face = QString::fromUtf8(c.face);
+        EXPECT_EQ(shown.family(),
+                  QFontDatabase::hasFamily(face) ? face : QString::fromUtf8(c.standIn));
+        EXPECT_EQ(shown.pixelSize(), c.pixels);
+        EXPECT_EQ(shown.bold(), c.bold);
+    }
+}
+#endif
+
+// The program brings Wine's clones of Tahoma and MS Sans Serif along on Linux only.
+TEST(DesignFonts, WineClonesAreRegisteredOnLinuxOnly) {
+    const QStringList registered = gui::loadDesignFaces();
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(registered.size(), 3) << "is fonts-wine installed?";
+#else
+    EXPECT_TRUE(registered.isEmpty()) << registered.join(u' ').toStdString();
+#endif
 }
 
 TEST(DesignFonts, RejectsNotationsItCannotRead) {

@@ -22,7 +22,8 @@
 namespace {
 
 // The HID interface class; the notifications below are sent by the test, so any would do.
-constexpr GUID kHidClass = {0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+constexpr GUID kHidClass = {
+    0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 constexpr wchar_t kBoardPath[] =
     LR"(\\?\hid#vid_04cc&pid_1235#7&2f1c4a3&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030})";
 
@@ -54,8 +55,8 @@ public:
         : thread_([this, window, event, data] {
               DWORD_PTR result = 0;
               answered_ = ::SendMessageTimeoutW(window, WM_DEVICECHANGE, event,
-                                                reinterpret_cast<LPARAM>(data), SMTO_NORMAL,
-                                                60000, &result) != 0;
+                                                reinterpret_cast<LPARAM>(data), SMTO_NORMAL, 60000,
+                                                &result) != 0;
               done_ = true;
           }) {}
     ~SystemSender() { thread_.join(); }
@@ -76,8 +77,8 @@ TEST(DeviceChangeWindowOnQtLoop, NotificationsFromAnotherThreadBecomeOneRescanOn
     int rescans = 0;
     bool rescannedOffMainThread = false;
     QThread* const guiThread = QThread::currentThread();
-    const auto watch = hid::windows::DeviceChangeWindow::make(
-        kHidClass, mainThread, identities, [&] {
+    const auto watch =
+        hid::windows::DeviceChangeWindow::make(kHidClass, mainThread, identities, [&] {
             ++rescans;
             rescannedOffMainThread |= QThread::currentThread() != guiThread;
         });

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/gui/qt_main_thread.h"
@@ -61,16 +62,13 @@ TEST(ErrorNet, EveryKindOfHandlerEndsInTheErrorBoxAndTheLoopGoesOn) {
     edit->installEventFilter(&keyThrower);
 
     gui::QtMainThread mainThread;
-    std::array<int, 2> pipeEnds{};
-    ASSERT_EQ(::pipe(pipeEnds.data()), 0);
-    std::unique_ptr<hid::Subscription> watch;
 
     struct Case {
         const char* source;
         std::function<void()> raise;
         QString shown;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"queued call",
          [&] { mainThread.post([] { throw std::runtime_error("Queued call failed"); }); },
          "Queued call failed."},
@@ -80,17 +78,23 @@ TEST(ErrorNet, EveryKindOfHandlerEndsInTheErrorBoxAndTheLoopGoesOn) {
         {"mouse click", [&] { QTest::mouseClick(button, Qt::LeftButton); },
          "Click handler failed."},
         {"key press", [&] { QTest::keyClick(edit, Qt::Key_A); }, "Key handler failed."},
-        {"socket notifier",
-         [&] {
-             watch = mainThread.watchReadable(pipeEnds[0], [&] {
-                 watch.reset();
-                 throw std::runtime_error("Device watch failed");
-             });
-             ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
-         },
-         "Device watch failed."},
         {"other thrown value", [&] { mainThread.post([] { throw 42; }); }, "Unknown error."},
     };
+#ifdef Q_OS_UNIX
+    // The device watch of the Linux backend; the Windows backend watches no descriptors.
+    std::array<int, 2> pipeEnds{};
+    ASSERT_EQ(::pipe(pipeEnds.data()), 0);
+    std::unique_ptr<hid::Subscription> watch;
+    cases.push_back({"socket notifier",
+                     [&] {
+                         watch = mainThread.watchReadable(pipeEnds[0], [&] {
+                             watch.reset();
+                             throw std::runtime_error("Device watch failed");
+                         });
+                         ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+                     },
+                     "Device watch failed."});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         ModalBoxWatch boxes;
@@ -108,8 +112,10 @@ TEST(ErrorNet, EveryKindOfHandlerEndsInTheErrorBoxAndTheLoopGoesOn) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return wentOn; }, 5000));
         EXPECT_EQ(boxes.seen().size(), 1u);
     }
+#ifdef Q_OS_UNIX
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+#endif
 }
 
 }  // namespace

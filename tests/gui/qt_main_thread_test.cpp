@@ -63,6 +63,7 @@ TEST(QtMainThread, CallsStillQueuedAtItsEndAreDropped) {
     EXPECT_FALSE(ran);
 }
 
+#ifdef Q_OS_UNIX
 TEST(QtMainThread, WatchesAFileDescriptorUntilTheSubscriptionEnds) {
     gui::QtMainThread mainThread;
     std::array<int, 2> pipeEnds{};
@@ -84,5 +85,11 @@ TEST(QtMainThread, WatchesAFileDescriptorUntilTheSubscriptionEnds) {
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
 }
+#else
+TEST(QtMainThread, OffersNoDescriptorWatchOnWindows) {
+    gui::QtMainThread mainThread;
+    EXPECT_EQ(mainThread.watchReadable(0, [] {}), nullptr);
+}
+#endif
 
 }  // namespace

@@ -19,12 +19,13 @@ check "the zip holds the program and the windows platform plugin" \
     sh -c "unzip -l '$zip' | grep -q '/Zephan_HID.exe\$' && unzip -l '$zip' | grep -q '/platforms/qwindows.dll\$'"
 check "the installer is a Windows program" sh -c "file '$installer' | grep -q 'PE32.*MS Windows'"
 
-# Imports that are neither in the folder nor in the prefix's system32 would stop the program
-# (or a plugin) from loading on a user's machine.
+# Imports that are neither in the folder nor in the prefix's system32 (nor API sets, which the
+# system's loader resolves) would stop the program or a plugin from loading on a user's machine.
 system32="$WINEPREFIX/drive_c/windows/system32"
 missing=""
 while IFS= read -r binary; do
     for dll in $("$triple-objdump" -p "$binary" | sed -n 's/^\tDLL Name: //p'); do
+        case "${dll,,}" in api-ms-win-* | ext-ms-win-*) continue ;; esac
         if [ ! -e "$deploy/$dll" ] && [ -z "$(find "$system32" -maxdepth 1 -iname "$dll")" ]; then
             missing="$missing ${binary#"$deploy"/}:$dll"
         fi
@@ -37,7 +38,8 @@ program="$deploy/Zephan_HID.exe"
 check "Zephan_HID.exe is a GUI program" \
     sh -c "$triple-objdump -p '$program' | grep -q '^Subsystem.*Windows GUI'"
 resources=$("$triple-windres" -i "$program" -O rc 2>/dev/null)
-check "Zephan_HID.exe carries its icon" grep -q "^1 GROUP_ICON" <<<"$resources"
+check "Zephan_HID.exe carries its icon" grep -q "^1 14 .*RT_GROUP_ICON" <<<"$resources"
+check "Zephan_HID.exe's icon group lists four images" grep -q "Has 4 elements" <<<"$resources"
 check "Zephan_HID.exe carries its version" grep -q '"ProductName", "Zephan_HID"' <<<"$resources"
 
 scratch=$(mktemp -d)
