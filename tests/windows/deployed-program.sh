@@ -4,7 +4,8 @@
 # plugin there imports is either beside it or one of the system's own; the program is a GUI
 # program with its icon and version; started from that folder under Wine on a virtual X
 # display it shows its window with the status on red (Wine lists no board here) and ends with
-# status 0 when the window is closed.
+# status 0 when the window is closed; the installer installs it silently and the uninstaller
+# removes it again.
 set -u
 wine=$1; deploy=$2; zip=$3; installer=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,7 @@ check() {  # check WHAT CONDITION...
 
 check "the zip holds the program and the windows platform plugin" \
     sh -c "unzip -l '$zip' | grep -q '/Zephan_HID.exe\$' && unzip -l '$zip' | grep -q '/platforms/qwindows.dll\$'"
-check "the installer is a Windows program" sh -c "file '$installer' | grep -q 'PE32.*MS Windows'"
+check "the installer is a 64-bit Windows program (Wine's 64-bit part runs it)" sh -c "file '$installer' | grep -q 'PE32+ executable.*x86-64'"
 
 # Imports that are neither in the folder nor in the prefix's system32 (nor API sets, which the
 # system's loader resolves) would stop the program or a plugin from loading on a user's machine.
@@ -78,6 +79,25 @@ started=$?
 check "the deployed program shows its window, red without a board, and ends when closed" \
     test "$started" -eq 0
 [ -f "$scratch/window.png" ] && cp "$scratch/window.png" "$deploy/../deployed-window.png"
+
+# The installer, silently, into this prefix and out again: the program in Program Files, the
+# Start-menu entry, the entry in the list of installed programs; the uninstaller removes all.
+drive_c="$WINEPREFIX/drive_c"
+installed="$drive_c/Program Files/Zephan_HID"
+menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zephan Demonstration"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephan_HID'
+"$wine" "$installer" /S
+check "the installer ran silently and ended with status 0" test $? -eq 0
+"$(dirname "$wine")/wineserver" -w
+check "the installer put the deployed folder into Program Files" \
+    diff -r "$deploy" "$installed" -x Uninstall.exe -q
+check "the Start menu has Zephan Demonstration" test -f "$menu/Zephan Demonstration.lnk"
+check "the installed programs list Zephan Demonstration" \
+    sh -c "'$wine' reg query '$uninstall_key' /v DisplayName 2>/dev/null | grep -q 'Zephan Demonstration'"
+"$wine" "$installed/Uninstall.exe" /S
+"$(dirname "$wine")/wineserver" -w  # the uninstaller runs on as a copy of itself
+check "the uninstaller removed the program, its menu entries and its registry entry" \
+    sh -c "[ ! -e '$installed' ] && [ ! -e '$menu' ] && ! '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
 
 echo "$failures failed checks"
 [ "$failures" -eq 0 ]
