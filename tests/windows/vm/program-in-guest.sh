@@ -80,6 +80,7 @@ export SYSTEMD_IGNORE_CHROOT=1
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display  # the installer and the program alike, as on a desktop
 
 # Wine: an overlay of the prefix made on the host; the installer copied into C:\ (a program
 # started from the 9p mount starts much slower).
@@ -87,7 +88,8 @@ modprobe overlay 2> /dev/null
 mkdir -p /tmp/wine/upper /tmp/wine/work /tmp/wine/prefix
 mount -t overlay overlay -o "lowerdir=$prefix,upperdir=/tmp/wine/upper,workdir=/tmp/wine/work" \
     /tmp/wine/prefix || { echo "cannot lay an overlay over $prefix"; exit 1; }
-export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own errors only, in the program's output below.
+export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=err+all,fixme-all WINEDLLOVERRIDES="mscoree,mshtml="
 drive_c=$WINEPREFIX/drive_c
 cp "$installer" "$drive_c/setup.exe"
 
@@ -110,13 +112,22 @@ pids+=($!)
 exec 7> "$scratch/board.ctl"
 check "virtual board ready, unplugged" board_said ": unplugged" 20
 
-DISPLAY=$display "$wine" 'C:\Program Files\Zephan_HID\Zephan_HID.exe' > "$scratch/app.log" 2>&1 &
+t_start=$(date +%s)
+"$wine" 'C:\Program Files\Zephan_HID\Zephan_HID.exe' > "$scratch/app.log" 2>&1 &
 pids+=($!)
 app=$!
-window=$(DISPLAY=$display timeout 240 xdotool search --sync --onlyvisible \
+# A Windows program's first start in the guest takes a minute or more; 420 s is a hang guard.
+window=$(DISPLAY=$display timeout 420 xdotool search --sync --onlyvisible \
     --name "^Tolvane Zephan HID Example$" | head -n 1)
 check "window shown" test -n "$window"
-[ -n "$window" ] || { echo "--- program output"; cat "$scratch/app.log"; exit 1; }
+echo "  the window showed $(( $(date +%s) - t_start )) s after the program's start"
+if [ -z "$window" ]; then
+    echo "--- no window after 420 s; the program $(kill -0 "$app" 2> /dev/null && echo "still runs" || echo "has ended")"
+    xwininfo -root -tree | sed -n '1,30p'
+    xwd -display "$display" -root -silent | xwdtopnm 2> /dev/null | pnmtopng > "$results/win-0-screen.png"
+    echo "--- program output"; cat "$scratch/app.log"
+    exit 1
+fi
 elapsed
 
 check "status red at start (no board)" wait_screen status_red 60
