@@ -14,7 +14,8 @@ jobs="${ZEPHAN_JOBS:-2}"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine="$(command -v wine64)"
 
-qt_prefix="$(scripts/build-qt-windows.sh)"
+# (scripts/test.sh passes the folder it has already asked for.)
+qt_prefix="${ZEPHAN_WINDOWS_QT_PREFIX:-$(scripts/build-qt-windows.sh)}"
 cmake --preset windows-cross -DZEPHAN_WINDOWS_QT_PREFIX="$qt_prefix"
 cmake --build --preset windows-cross -j "$jobs"
 
@@ -24,7 +25,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== making the Wine prefix $WINEPREFIX ==="
-    "$wine" wineboot -i >/dev/null 2>&1
+    timeout -k 10 600 "$wine" wineboot -i >/dev/null 2>&1 ||
+        { echo "wineboot -i failed or was still making the prefix after 600 s"; exit 1; }
     tests/windows/install-wine-fonts.sh "$WINEPREFIX"
 fi
 
@@ -32,9 +34,11 @@ status=0
 for test in tests/hid/hid_core_tests.exe tests/windows/windows_backend_tests.exe \
             tests/tools/ctl_tests.exe; do
     echo "=== $test (Wine) ==="
-    if ! "$wine" "$build/$test" --gtest_brief=1; then
-        status=1
-    fi
+    # A hang guard for a loaded machine: each takes seconds.
+    rc=0
+    timeout -k 10 900 "$wine" "$build/$test" --gtest_brief=1 || rc=$?
+    [ "$rc" = 124 ] && echo "$test was still running after 900 s"
+    [ "$rc" = 0 ] || status=1
 done
 
 # The Qt glue and the window on Qt's windows platform; ctest gives them the DLLs' folders.
@@ -47,18 +51,20 @@ xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$build" -L gui --output
 # and on a pipe whose reader has gone, both I/O errors.
 echo "=== dorlit-ctl.exe (Wine) ==="
 ctl_exe="$build/tools/ctl/dorlit-ctl.exe"
+ctl() { timeout -k 10 300 "$wine" "$ctl_exe" "$@"; }  # a hang guard: status 124
 set +e
-"$wine" "$ctl_exe" leds 0x100 2>/dev/null; usage=$?
-"$wine" "$ctl_exe" list 2>/dev/null; list=$?
-"$wine" "$ctl_exe" --version 2>/dev/null >/dev/full; full=$?
+ctl leds 0x100 2>/dev/null; usage=$?
+ctl list 2>/dev/null; list=$?
+ctl --version 2>/dev/null >/dev/full; full=$?
 # (Windows names a closed pipe in its own words; watch must still know it for one.)
 closed_error=$(bash -c 'exec 3> >(exec 0<&-); wait $!; exec "$@" >&3' closed \
-    "$wine" "$ctl_exe" --version 2>&1); closed=$?
+    timeout -k 10 300 "$wine" "$ctl_exe" --version 2>&1); closed=$?
 closed_error=${closed_error//$'\r'/}  # the Windows C runtime ends its lines with CR LF
 set -e
 if [ "$usage" != 2 ] || [ "$list" != 3 ] || [ "$full" != 1 ] || [ "$closed" != 1 ]; then
     echo "dorlit-ctl.exe: exit statuses $usage, $list, $full and $closed, expected 2 (usage)," \
-         "3 (no board), 1 and 1 (output to a full disk and a closed pipe)"
+         "3 (no board), 1 and 1 (output to a full disk and a closed pipe); 124: still" \
+         "running after 300 s"
     status=1
 fi
 if [ "$closed_error" != "dorlit-ctl: cannot write standard output: Broken pipe" ]; then

@@ -52,10 +52,18 @@ set -u
 wine=$1; program=$2; scratch=$3; here=$4
 "$wine" "$program" >"$scratch/program.log" 2>&1 &
 pid=$!
-window=$(timeout 180 xdotool search --sync --onlyvisible --name "^Tolvane Zephan HID Example$" | head -n 1)
+# (xdotool's --sync wait dies of the X error that a window closing amid its search causes.)
+window=""
+end=$((SECONDS + 180))
+while [ -z "$window" ] && [ $SECONDS -lt $end ] && kill -0 "$pid" 2>/dev/null; do
+    sleep 0.5
+    window=$(xdotool search --onlyvisible --name "^Tolvane Zephan HID Example$" 2>/dev/null | head -n 1)
+done
 if [ -z "$window" ]; then
-    echo "  no window within 180 s; the program's output:"; sed 's/^/    /' "$scratch/program.log"
-    kill "$pid"; exit 1
+    kill -0 "$pid" 2>/dev/null && echo "  the program still runs, with no window after 180 s" ||
+        echo "  the program ended without showing its window"
+    echo "  the program's output:"; sed 's/^/    /' "$scratch/program.log"
+    kill "$pid" 2>/dev/null; exit 1
 fi
 for _ in $(seq 60); do
     xwd -id "$window" -silent | xwdtopnm 2>/dev/null >"$scratch/window.ppm"
@@ -86,16 +94,25 @@ drive_c="$WINEPREFIX/drive_c"
 installed="$drive_c/Program Files/Zephan_HID"
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zephan Demonstration"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephan_HID'
-"$wine" "$installer" /S
+# run_to_end WHAT COMMAND...: a Wine program, then Wine's own processes (an uninstaller goes on
+# as a copy of itself), within hang guards that say which was still running.
+run_to_end() {
+    local what=$1 status; shift
+    timeout -k 10 600 "$@"
+    status=$?
+    [ $status -eq 124 ] && echo "  $what was still running after 600 s"
+    timeout -k 10 600 "$(dirname "$wine")/wineserver" -w ||
+        echo "  Wine's processes were still running 600 s after $what"
+    return $status
+}
+run_to_end "the installer" "$wine" "$installer" /S
 check "the installer ran silently and ended with status 0" test $? -eq 0
-"$(dirname "$wine")/wineserver" -w
 check "the installer put the deployed folder into Program Files" \
     diff -r "$deploy" "$installed" -x Uninstall.exe -q
 check "the Start menu has Zephan Demonstration" test -f "$menu/Zephan Demonstration.lnk"
 check "the installed programs list Zephan Demonstration" \
     sh -c "'$wine' reg query '$uninstall_key' /v DisplayName 2>/dev/null | grep -q 'Zephan Demonstration'"
-"$wine" "$installed/Uninstall.exe" /S
-"$(dirname "$wine")/wineserver" -w  # the uninstaller runs on as a copy of itself
+run_to_end "the uninstaller" "$wine" "$installed/Uninstall.exe" /S
 check "the uninstaller removed the program, its menu entries and its registry entry" \
     sh -c "[ ! -e '$installed' ] && [ ! -e '$menu' ] && ! '$wine' reg query '$uninstall_key' >/dev/null 2>&1"
 
