@@ -21,7 +21,8 @@ cmake --build --preset windows-cross -j "$jobs"
 
 export WINEPREFIX="$PWD/$build/wine-prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No Mono or Gecko installer prompts; no menu entries or file types in the user's home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== making the Wine prefix $WINEPREFIX ==="

@@ -196,7 +196,8 @@ mkdir -p /tmp/wine/upper /tmp/wine/work /tmp/wine/prefix
 mount -t overlay overlay -o "lowerdir=$prefix,upperdir=/tmp/wine/upper,workdir=/tmp/wine/work" \
     /tmp/wine/prefix || { echo "cannot lay an overlay over $prefix"; exit 1; }
 cp "$ctl_exe" /tmp/wine/prefix/drive_c/dorlit-ctl.exe
-export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"  # no Linux menu entries
 unset DISPLAY WAYLAND_DISPLAY
 # Under Wine 8 the language list (string descriptor 0) cannot be read, so the window's rule
 # rejects every serial number: the serial request itself is checked with strings --raw.

@@ -88,17 +88,27 @@ start_xvfb() {  # the X server on $display
     done
 }
 
-start_board() {  # start_board BOARD: the virtual board on a USB gadget, commands through fd 7
+# start_board BOARD [OPTION...]: the virtual board on a USB gadget, commands through fd 7
+start_board() {
     mkfifo "$scratch/board.ctl"
-    "$1" --transport gadget --lines < "$scratch/board.ctl" > "$scratch/board.log" 2>&1 &
+    "$1" --transport gadget --lines "${@:2}" < "$scratch/board.ctl" > "$scratch/board.log" 2>&1 &
     pids+=($!)
     exec 7> "$scratch/board.ctl"
 }
 
 # find_window TITLE: the visible window with that title once it shows, or nothing after
 # `window_limit` seconds (or when the program has ended).
+# (xdotool's own --sync wait dies of the X error that a window closing amid its search causes,
+# as programs' early windows do, so each search is a fresh one.)
 find_window() {
-    DISPLAY=$display timeout "$window_limit" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+    local id end=$((SECONDS + window_limit))
+    while [ $SECONDS -lt $end ]; do
+        id=$(DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.5
+    done
+    return 1
 }
 
 # window_missing: after a failed find_window, says why and what the program wrote.

@@ -14,7 +14,8 @@ exec 9> "$prefix.lock" && flock 9  # one maker at a time; the others then find i
 
 start=$(date +%s)
 rm -rf "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer prompts; no menu entries or file types in the user's home.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 # Hang guards: making a prefix takes some 20 s on an idle machine.
 timeout -k 10 300 "$wine" wineboot -i > /dev/null 2>&1; rc=$?

@@ -2,180 +2,164 @@
 # program-in-guest.sh INSTALLER BOARD PREFIX RESULTS  (inside the VM, as root)
 # What a Windows user does, under Wine on a real kernel's USB/HID stack: the installer runs
 # silently, then the installed Zephan_HID.exe runs on Xvfb while the virtual board, a USB
-# gadget, is plugged, switched, pressed, asked for its serial number, unplugged and plugged
-# again. A screenshot of each step goes to RESULTS (win-*.png).
+# gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again;
+# then the uninstaller removes the program. A screenshot of each step goes to RESULTS (win-*.png).
+# Waits are hang guards sized for Wine in an emulated guest on a busy two-core machine, where
+# one start of a Windows program alone can take minutes; a failed wait says what was running.
 set -u
 installer=$1; board=$2; prefix=$3; results=$4
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")/../../vm/cases" && pwd)
 wine=/usr/lib/wine/wine64
-for tool in Xvfb xdotool xwd xwdtopnm pnmtopng python3; do
-    command -v "$tool" > /dev/null ||
-        { echo "Windows program case skipped: $tool not found (install xvfb xdotool x11-apps netpbm)"; exit 77; }
-done
-scratch=$(mktemp -d)
+wineserver=/usr/lib/wine/wineserver
 display=:42
-green=0,128,0; red=255,0,0
-failures=0
-pids=()
-window=""
+# shellcheck source=tests/vm/cases/window_case_lib.sh
+. "$here/window_case_lib.sh"
+step_limit=300
+window_limit=900
+trap '"$wineserver" -k 2> /dev/null; cleanup' EXIT
 
-cleanup() {
-    [ -e /proc/self/fd/7 ] && { echo quit >&7; exec 7>&-; }
-    /usr/lib/wine/wineserver -k 2> /dev/null
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-    wait 2> /dev/null
+# wine_step LIMIT WHAT COMMAND...: a Wine program run to its end, then Wine's own processes
+# (an uninstaller goes on as a copy of itself); says which was still running after LIMIT s.
+wine_step() {
+    local limit=$1 what=$2 status; shift 2
+    timeout -k 10 "$limit" "$@" >> "$scratch/setup.log" 2>&1
+    status=$?
+    [ $status -eq 124 ] && { echo "  $what was still running after $limit s"; return 1; }
+    timeout -k 10 "$limit" "$wineserver" -w ||
+        { echo "  Wine's processes were still running $limit s after $what"; return 1; }
+    [ $status -eq 0 ] || echo "  $what ended with status $status"
+    return $status
 }
-trap cleanup EXIT
-
-check() {  # check WHAT CONDITION...: reports and counts a failed step
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+navy_in_label() {  # navy_in_label ROW: navy (label text) pixels in the label of button row ROW
+    xwd -display "$display" -id "$window" -silent | xwdtopnm 2> /dev/null | pamdepth 255 |
+        pamcut -left 164 -top $((10 + 32 * $1)) -height 24 > "$scratch/label.ppm"
+    python3 "$here/screen_colour_count.py" "$scratch/label.ppm" 0,0,128
 }
-elapsed() { echo "  ($(( $(date +%s) - t0 )) s since the VM case began)"; }
-
-shot() {  # shot NAME: the program's window as RESULTS/NAME.png
-    xwd -display "$display" -id "$window" -silent | xwdtopnm 2> /dev/null |
-        pnmtopng > "$results/$1.png"
+lines_of() { grep -c -- "$1" "$scratch/board.log"; }
+more_lines() { [ "$(lines_of "$1")" -gt "$2" ]; }  # more_lines TEXT N: the board said TEXT N+ times
+report() {
+    echo "--- board output"; cat "$scratch/board.log"
+    echo "--- installer and uninstaller output"; cat "$scratch/setup.log"
+    echo "--- program output"; cat "$scratch/app.log"
 }
-colours() {  # prints the count of green and red pixels in the window now
-    xwd -display "$display" -id "$window" -silent | xwdtopnm 2> /dev/null > "$scratch/screen.ppm"
-    python3 "$here/../../vm/cases/screen_colour_count.py" "$scratch/screen.ppm" "$green" "$red"
-}
-# wait_screen TEST SECONDS: polls the window until TEST "$green_count" "$red_count" holds.
-wait_screen() {
-    local test=$1 counts
-    for _ in $(seq $(($2 * 2))); do
-        counts=$(colours)
-        # shellcheck disable=SC2086
-        $test $counts && return 0
-        sleep 0.5
-    done
-    echo "  screen had green/red pixels: $counts"
-    return 1
-}
-status_green() { [ "$1" -gt 2000 ] && [ "$2" -lt 100 ]; }
-int1_red_status_green() { [ "$1" -gt 2000 ] && [ "$2" -gt 1000 ]; }
-status_red() { [ "$1" -lt 100 ] && [ "$2" -gt 4000 ]; }
-
-leds_lines() { grep -c "^LEDs $1:" "$scratch/board.log"; }
-# board_said TEXT SECONDS [COUNT]: waits until the board has printed COUNT (1) lines with TEXT.
-board_said() {
-    for _ in $(seq $(($2 * 5))); do
-        [ "$(grep -c -- "$1" "$scratch/board.log")" -ge "${3:-1}" ] && return 0
-        sleep 0.2
-    done
-    echo "  board output:"; sed 's/^/    /' "$scratch/board.log"
-    return 1
+# must WHAT CONDITION...: a step the later ones build on; when it fails, the case ends there
+# (each later wait would only run out its limit).
+must() {
+    check "$@" && return 0
+    report
+    exit 1
 }
 click() {  # click X Y: a left click at X,Y of the window's client area
     DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" click 1
 }
-t0=$(date +%s)
 
 # udevd, so that Wine's winebus hears of the gadget's hidraw node coming and going.
 export SYSTEMD_IGNORE_CHROOT=1
 /lib/systemd/systemd-udevd --daemon --resolve-names=never 2> /run/udevd.log ||
     { echo "cannot start systemd-udevd"; cat /run/udevd.log; exit 1; }
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > "$scratch/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+start_xvfb
 export DISPLAY=$display  # the installer and the program alike, as on a desktop
 
-# Wine: an overlay of the prefix made on the host; the installer copied into C:\ (a program
-# started from the 9p mount starts much slower).
+# Wine: an overlay of the prefix made on the host, with the installer copied into C:\ (a
+# program started from the 9p mount starts much slower).
 modprobe overlay 2> /dev/null
 mkdir -p /tmp/wine/upper /tmp/wine/work /tmp/wine/prefix
 mount -t overlay overlay -o "lowerdir=$prefix,upperdir=/tmp/wine/upper,workdir=/tmp/wine/work" \
     /tmp/wine/prefix || { echo "cannot lay an overlay over $prefix"; exit 1; }
-# Wine's own errors only, in the program's output below.
-export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=err+all,fixme-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own errors only, in the program's output below; no menu entries for the Linux desktop
+# (the guest's home is read-only).
+export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=err+all,fixme-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 drive_c=$WINEPREFIX/drive_c
+installed="$drive_c/Program Files/Zephan_HID"
+menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zephan Demonstration"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zephan_HID'
 cp "$installer" "$drive_c/setup.exe"
 
-"$wine" 'C:\setup.exe' /S > "$scratch/setup.log" 2>&1
-check "the installer ran silently and ended with status 0" [ $? -eq 0 ]
-/usr/lib/wine/wineserver -w
-installed="$drive_c/Program Files/Zephan_HID"
-check "the program is installed in Program Files" test -f "$installed/Zephan_HID.exe"
-check "the uninstaller is installed" test -f "$installed/Uninstall.exe"
-entry=$(find "$drive_c" -path '*Start Menu*' -name 'Zephan Demonstration.lnk' | head -n 1)
-check "the Start menu has Zephan Demonstration" test -n "$entry"
-echo "  Start-menu entry: ${entry#"$drive_c"/}"
-elapsed
+must "the installer ran silently and ended with status 0" \
+    wine_step 900 "the installer (setup.exe /S)" "$wine" 'C:\setup.exe' /S
+must "the program is installed in Program Files" test -f "$installed/Zephan_HID.exe"
+check "the Start menu has Zephan Demonstration" test -f "$menu/Zephan Demonstration.lnk"
 
 # The board starts unplugged, so the window first shows no board.
-mkfifo "$scratch/board.ctl"
-"$board" --transport gadget --unplugged --serial DORLIT-VM --lines < "$scratch/board.ctl" \
-    > "$scratch/board.log" 2>&1 &
-pids+=($!)
-exec 7> "$scratch/board.ctl"
-check "virtual board ready, unplugged" board_said ": unplugged" 20
+start_board "$board" --unplugged --serial DORLIT-VM
+must "virtual board ready, unplugged" board_said ": unplugged"
 
-t_start=$(date +%s)
+t_start=$SECONDS
 "$wine" 'C:\Program Files\Zephan_HID\Zephan_HID.exe' > "$scratch/app.log" 2>&1 &
-pids+=($!)
-app=$!
-# A Windows program's first start in the guest takes a minute or more; 420 s is a hang guard.
-window=$(DISPLAY=$display timeout 420 xdotool search --sync --onlyvisible \
-    --name "^Tolvane Zephan HID Example$" | head -n 1)
-check "window shown" test -n "$window"
-echo "  the window showed $(( $(date +%s) - t_start )) s after the program's start"
+app_pid=$!
+pids+=("$app_pid")
+window=$(find_window "Tolvane Zephan HID Example")
+check "window shown, $((SECONDS - t_start)) s after the program's start" test -n "$window"
 if [ -z "$window" ]; then
-    echo "--- no window after 420 s; the program $(kill -0 "$app" 2> /dev/null && echo "still runs" || echo "has ended")"
-    xwininfo -root -tree | sed -n '1,30p'
+    window_missing
+    echo "--- X windows"; xwininfo -root -tree | sed -n '1,40p'
     xwd -display "$display" -root -silent | xwdtopnm 2> /dev/null | pnmtopng > "$results/win-0-screen.png"
-    echo "--- program output"; cat "$scratch/app.log"
     exit 1
 fi
-elapsed
 
-check "status red at start (no board)" wait_screen status_red 60
+must "status red at start (no board)" wait_screen status_red
 shot win-1-no-board
 
 echo plug >&7
-check "plugging turns the status green" wait_screen status_green 120
-check "the board received the all-off report 00 00" board_said "^LEDs 0x00:" 30
+must "plugging turns the status green" wait_screen status_green
+must "the board received the all-off report 00 00" board_said "^LEDs 0x00:"
 shot win-2-board-detected
-elapsed
 
 # The LED boxes: P1.16 at (8, 12) of the client area, one every 16 pixels down.
 click 16 52
-check "ticking P1.18 sends 04" board_said "^LEDs 0x04: P1.16 off, P1.17 off, P1.18 on" 30
+must "ticking P1.18 sends 04" board_said "^LEDs 0x04: P1.16 off, P1.17 off, P1.18 on"
 shot win-3-p1-18-ticked
 click 16 100
-check "ticking P1.21 then sends 24" board_said "^LEDs 0x24:.* P1.18 on, .* P1.21 on" 30
+must "ticking P1.21 then sends 24" board_said "^LEDs 0x24:.* P1.18 on, .* P1.21 on"
 shot win-4-p1-21-ticked
 
 echo press >&7
-check "INT1 held: the indicator turns red, the status stays green" \
-    wait_screen int1_red_status_green 60
+must "INT1 held: the indicator turns red, the status stays green" \
+    wait_screen int1_red_status_green
 shot win-5-int1-pressed
 echo release >&7
+must "INT1 released: the indicator leaves red" wait_screen status_green
 
-# The Serial Number button shows what Wine serves for the serial number string.
-click 123 86
-sleep 5
-check "the program still runs after the serial number request" kill -0 "$app"
-shot win-6-serial-number
+# The string buttons, one row every 32 pixels from (123, 22): each label then shows what Wine
+# serves for that string, as the program's rules pass it (an empty label leaves no navy).
+serial_before=$(navy_in_label 2)
+serial_label_changed() { [ "$(navy_in_label 2)" != "$serial_before" ]; }
+for row in 0 1 2 3; do click 123 $((22 + 32 * row)); done
+wait_until serial_label_changed > /dev/null
+must "the program still runs after the string requests" kill -0 "$app_pid"
+serial_after=$(navy_in_label 2)
+check "the serial number label no longer shows its caption" test "$serial_after" != "$serial_before"
+echo "  serial number label: $serial_after navy pixels (0: empty text), the caption had $serial_before"
+shot win-6-strings
 
-before=$(leds_lines 0x00)
+before=$(lines_of "^LEDs 0x00:")
 echo unplug >&7
-check "unplugging turns the status red" wait_screen status_red 120
+must "unplugging turns the status red" wait_screen status_red
 shot win-7-unplugged
 
 echo plug >&7
-check "plugging again turns the status green" wait_screen status_green 120
-check "the board received a fresh all-off report 00 00" \
-    board_said "^LEDs 0x00:" 30 $((before + 1))
+must "plugging again turns the status green" wait_screen status_green
+check "the board received a fresh all-off report 00 00" wait_until more_lines "^LEDs 0x00:" "$before"
 shot win-8-replugged
-elapsed
 
 "$wine" taskkill /im Zephan_HID.exe > /dev/null 2>&1  # WM_CLOSE, as the close button sends
-timeout 120 tail --pid="$app" -f /dev/null
-check "the program ended when its window was closed" ! kill -0 "$app" 2> /dev/null
+program_ended() { ! kill -0 "$app_pid" 2> /dev/null; }
+check "the program ended when its window was closed" wait_until program_ended
+if [ -z "$app_status" ] && ! kill -0 "$app_pid" 2> /dev/null; then
+    wait "$app_pid"; app_status=$?
+fi
+check "the program ended with status 0" [ "$app_status" = 0 ]
 
-echo "--- board output"; cat "$scratch/board.log"
-echo "--- program output"; cat "$scratch/app.log"
+check "the uninstaller ran silently and ended with status 0" \
+    wine_step 900 "the uninstaller (Uninstall.exe /S)" \
+    "$wine" 'C:\Program Files\Zephan_HID\Uninstall.exe' /S
+uninstalled() {
+    [ ! -e "$installed" ] && [ ! -e "$menu" ] &&
+        ! timeout 300 "$wine" reg query "$uninstall_key" > /dev/null 2>&1
+}
+check "the uninstaller removed the program, its menu entries and its registry entry" uninstalled
+
+report
 echo "$failures step(s) failed"
 [ "$failures" -eq 0 ]
