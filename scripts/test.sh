@@ -17,11 +17,11 @@ started=$SECONDS
 stage() { echo "=== $1 ($((SECONDS - started)) s) ==="; }
 
 stage "Qt for Windows"
-ZEPHAN_JOBS="$jobs" scripts/build-qt-windows.sh >/dev/null
+qt_prefix="$(ZEPHAN_JOBS="$jobs" scripts/build-qt-windows.sh)"
 
 stage "windows cross build, tests under Wine"
 rm -rf build/windows-cross
-ZEPHAN_JOBS="$jobs" scripts/test-windows.sh
+ZEPHAN_JOBS="$jobs" ZEPHAN_WINDOWS_QT_PREFIX="$qt_prefix" scripts/test-windows.sh
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 rm -rf build/asan
