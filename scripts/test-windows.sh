@@ -28,8 +28,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "=== making the Wine prefix $WINEPREFIX ==="
     timeout -k 10 600 "$wine" wineboot -i >/dev/null 2>&1 ||
         { echo "wineboot -i failed or was still making the prefix after 600 s"; exit 1; }
-    tests/windows/install-wine-fonts.sh "$WINEPREFIX"
+    tests/windows/prepare-wine-prefix.sh "$WINEPREFIX"
 fi
+
+# Wine keeps a session (its desktop process among others) a few seconds beyond its last program.
+# One begun without a display shows no windows, nor does one whose X display has gone, so each
+# step with windows begins when the session before it has ended.
+wineserver="$(dirname "$wine")/wineserver"
+end_wine_session() {
+    timeout -k 10 300 "$wineserver" -w || echo "Wine's session was still running after 300 s"
+}
 
 status=0
 for test in tests/hid/hid_core_tests.exe tests/windows/windows_backend_tests.exe \
@@ -44,6 +52,7 @@ done
 
 # The Qt glue and the window on Qt's windows platform; ctest gives them the DLLs' folders.
 echo "=== Qt glue and window tests (Wine, virtual X display) ==="
+end_wine_session
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$build" -L gui --output-on-failure ||
     status=1
 
@@ -74,9 +83,10 @@ if [ "$closed_error" != "dorlit-ctl: cannot write standard output: Broken pipe" 
 fi
 
 echo "=== the deployed Zephan_HID.exe (Wine, virtual X display) ==="
+end_wine_session
 tests/windows/deployed-program.sh "$wine" "$build/deploy" "$build"/Zephan_HID-*-win64.zip \
     "$build"/Zephan_HID-*-win64.exe || status=1
 
-"$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
 [ "$status" = 0 ] && echo "Windows cross build: all tests passed under Wine."
 exit "$status"

@@ -1,9 +1,9 @@
 #!/bin/bash
 # make-wine-prefix.sh PREFIX  (on the host)
 # Makes, once, the Wine prefix that the guest lays a tmpfs overlay over, with Wine's hidraw bus
-# on: no SDL bus (it would hide hidraw) and no emulated input devices, and with Wine's own fonts
-# where Windows has its system fonts. A finished prefix (its stamp file is written last) is left
-# as it is. Exits 77 with the reason where Wine cannot make a prefix here.
+# on: no SDL bus (it would hide hidraw) and no emulated input devices, and ready for programs on
+# a virtual X display (tests/windows/prepare-wine-prefix.sh). A finished prefix (its stamp file
+# is written last) is left as it is. Exits 77 with the reason where Wine cannot make a prefix.
 set -u
 prefix=$1
 wine=/usr/lib/wine/wine64
@@ -27,6 +27,6 @@ timeout 120 "$wine" reg add "$key" /v "Enable SDL" /t REG_DWORD /d 0 /f > /dev/n
     { echo "cannot set the winebus registry values (or wine reg was still running after 120 s)"; exit 2; }
 timeout 120 /usr/lib/wine/wineserver -w ||
     { echo "wineserver was still running after 120 s with the new prefix"; exit 1; }
-"$(dirname "$0")/../../windows/install-wine-fonts.sh" "$prefix" || exit 2
+"$(dirname "$0")/../../windows/prepare-wine-prefix.sh" "$prefix" || exit 2
 touch "$prefix/.zephan-ready"
 echo "Wine prefix made in $(( $(date +%s) - start )) s"

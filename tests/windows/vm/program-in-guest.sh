@@ -32,7 +32,8 @@ wine_step() {
 }
 navy_in_label() {  # navy_in_label ROW: navy (label text) pixels in the label of button row ROW
     xwd -display "$display" -id "$window" -silent | xwdtopnm 2> /dev/null | pamdepth 255 |
-        pamcut -left 164 -top $((10 + 32 * $1)) -height 24 > "$scratch/label.ppm"
+        pamcut -left $((client_x + 164)) -top $((client_y + 10 + 32 * $1)) -height 24 \
+        > "$scratch/label.ppm"
     python3 "$here/screen_colour_count.py" "$scratch/label.ppm" 0,0,128
 }
 lines_of() { grep -c -- "$1" "$scratch/board.log"; }
@@ -45,12 +46,27 @@ report() {
 # must WHAT CONDITION...: a step the later ones build on; when it fails, the case ends there
 # (each later wait would only run out its limit).
 must() {
-    check "$@" && return 0
+    local failed_before=$failures
+    check "$@"
+    [ "$failures" -eq "$failed_before" ] && return 0
     report
     exit 1
 }
+# With no window manager Wine draws the window's frame (caption and borders) into the window
+# itself; the client area, 330 x 227 as designed, sits inside it, borders alike left, right and
+# at the bottom. Sets client_x and client_y.
+find_client_area() {
+    local size
+    size=$(xwininfo -display "$display" -id "$window" |
+        awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w, h }')
+    read -r width height <<< "$size"
+    client_x=$(((width - 330) / 2))
+    client_y=$((height - 227 - client_x))
+    echo "  window ${width} x ${height}; its client area from (${client_x}, ${client_y})"
+}
 click() {  # click X Y: a left click at X,Y of the window's client area
-    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" click 1
+    DISPLAY=$display xdotool mousemove --window "$window" $((client_x + $1)) $((client_y + $2)) \
+        click 1
 }
 
 # udevd, so that Wine's winebus hears of the gadget's hidraw node coming and going.
@@ -98,6 +114,7 @@ if [ -z "$window" ]; then
     exit 1
 fi
 
+find_client_area
 must "status red at start (no board)" wait_screen status_red
 shot win-1-no-board
 
@@ -109,9 +126,11 @@ shot win-2-board-detected
 # The LED boxes: P1.16 at (8, 12) of the client area, one every 16 pixels down.
 click 16 52
 must "ticking P1.18 sends 04" board_said "^LEDs 0x04: P1.16 off, P1.17 off, P1.18 on"
+sleep 1  # the report leaves before the box is drawn ticked; the picture shows the tick
 shot win-3-p1-18-ticked
 click 16 100
 must "ticking P1.21 then sends 24" board_said "^LEDs 0x24:.* P1.18 on, .* P1.21 on"
+sleep 1
 shot win-4-p1-21-ticked
 
 echo press >&7
