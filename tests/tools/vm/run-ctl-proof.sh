@@ -23,13 +23,11 @@ mkdir -p "$results" && results=$(cd "$results" && pwd) || exit 2
 prefix=${ZEPHAN_VM_WINE_PREFIX:-$(dirname "$results")/vm-wine-prefix}
 
 start=$(date +%s)
-"$here/../../vm/runner/make-wine-prefix.sh" "$prefix"
+# shellcheck source=tests/vm/runner/wine-guest-setup.sh
+. "$here/../../vm/runner/wine-guest-setup.sh"
+wine_guest_setup "$prefix" "$results" 1800 "$here" "$(dirname "$ctl")" "$(dirname "$ctl_exe")" \
+    "$(dirname "$board")"
 case $? in 0) ;; 77) skip "no Wine prefix" ;; *) exit 2 ;; esac
-
-# Without clearcpuid=smap every Wine process in a TCG guest dies of a page fault.
-export ZEPHAN_VM_APPEND=clearcpuid=smap ZEPHAN_VM_RESULTS=$results
-export ZEPHAN_VM_TIMEOUT=${ZEPHAN_VM_TIMEOUT:-1800}
-export ZEPHAN_VM_SHARE_RO=${ZEPHAN_VM_SHARE_RO:+$ZEPHAN_VM_SHARE_RO:}$here:$(dirname "$ctl"):$(dirname "$ctl_exe"):$(dirname "$board"):$prefix
 "$runner" "$here/ctl-proof-in-guest.sh" "$ctl" "$ctl_exe" "$board" "$prefix" "$results"
 rc=$?
 echo "dorlit-ctl VM proof: $(( $(date +%s) - start )) s wall time, status $rc"

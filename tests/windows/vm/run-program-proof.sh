@@ -23,13 +23,10 @@ mkdir -p "$3" && results=$(cd "$3" && pwd) || exit 2
 prefix=${ZEPHAN_VM_WINE_PREFIX:-$(dirname "$results")/vm-wine-prefix}
 
 start=$(date +%s)
-"$tests/vm/runner/make-wine-prefix.sh" "$prefix"
+# shellcheck source=tests/vm/runner/wine-guest-setup.sh
+. "$tests/vm/runner/wine-guest-setup.sh"
+wine_guest_setup "$prefix" "$results" 3000 "$tests" "$(dirname "$installer")" "$(dirname "$board")"
 case $? in 0) ;; 77) skip "no Wine prefix" ;; *) exit 2 ;; esac
-
-# Without clearcpuid=smap every Wine process in a TCG guest dies of a page fault.
-export ZEPHAN_VM_APPEND=clearcpuid=smap ZEPHAN_VM_RESULTS=$results
-export ZEPHAN_VM_TIMEOUT=${ZEPHAN_VM_TIMEOUT:-3000}
-export ZEPHAN_VM_SHARE_RO=${ZEPHAN_VM_SHARE_RO:+$ZEPHAN_VM_SHARE_RO:}$tests:$(dirname "$installer"):$(dirname "$board"):$prefix
 cd "$results" || exit 2  # a folder the guest sees
 "$runner" "$here/program-in-guest.sh" "$installer" "$board" "$prefix" "$results"
 rc=$?
