@@ -83,6 +83,7 @@ hid::sim::DeviceProfile simulatedBoard(std::u16string serialNumber) {
     hid::sim::DeviceProfile profile;
     profile.attributes = {kVendorId, kProductId, kReleaseNumber};
     profile.caps = {kInputReportLength, kOutputReportLength, 0};
+    profile.reportDescriptor = reportDescriptor();
     profile.manufacturer = wide(kManufacturer);
     profile.product = wide(kProduct);
     profile.serialNumber = std::move(serialNumber);

@@ -65,6 +65,13 @@ public:
     // HID string requests do: UTF-16 code units, NUL-terminated only where the text is
     // shorter than the buffer. False when the request fails.
     virtual bool readString(StringRequest request, std::span<char16_t> buffer) = 0;
+
+    // The device's report descriptor as the system holds it, into `out`. False where the system
+    // gives none (Windows keeps only its parsed form) or it cannot be read.
+    virtual bool readReportDescriptor(std::vector<std::uint8_t>& out) {
+        static_cast<void>(out);
+        return false;
+    }
 };
 
 // The operating system's HID services.

@@ -171,6 +171,15 @@ std::string TJvHidDevice::ReadIndexedString(std::uint8_t index) {
     return WideToAnsi(text);
 }
 
+std::vector<std::uint8_t> TJvHidDevice::ReadReportDescriptor() {
+    std::vector<std::uint8_t> descriptor;
+    HidChannel* channel = queryChannel();
+    if (channel == nullptr || !channel->readReportDescriptor(descriptor)) {
+        descriptor.clear();
+    }
+    return descriptor;
+}
+
 void TJvHidDevice::startReading() {
     if (!controller_.OnDeviceData || caps_.InputReportByteLength == 0) {
         return;

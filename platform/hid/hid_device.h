@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_types.h"
@@ -65,6 +66,10 @@ public:
     // The string descriptor `index` as narrow text (Windows-1252), or empty text; index 0
     // gives empty text without a request. Nothing is kept. Never throws.
     std::string ReadIndexedString(std::uint8_t index);
+
+    // The device's report descriptor as the system holds it, or empty where the system gives
+    // none (Windows) or the device may not be asked. Never throws.
+    std::vector<std::uint8_t> ReadReportDescriptor();
 
 private:
     friend class TJvHidDeviceController;

@@ -182,4 +182,21 @@ TEST_F(DeviceStringAccess, UnopenableDeviceMakesNoRequest) {
     EXPECT_EQ(sim.stringRequestCount(board), 1) << "a failed serial request skips the list";
 }
 
+TEST_F(DeviceStringAccess, ReportDescriptorComesFromTheSystemWhileClaimed) {
+    auto profile = board::simulatedBoard();
+    sim.plug(profile);
+    auto bare = deviceAt("/dev/hidraw9", 0x1209, 0x0001);
+    bare.reportDescriptor.clear();
+    sim.plug(bare);
+    makeController();
+    settle();
+    TJvHidDevice* device = controller->DeviceAt(0);
+    EXPECT_TRUE(device->ReadReportDescriptor().empty()) << "neither claimed nor visited";
+    ASSERT_TRUE(controller->ClaimDeviceAt(0, device));
+    EXPECT_EQ(device->ReadReportDescriptor(), board::reportDescriptor());
+    TJvHidDevice* other = nullptr;
+    ASSERT_TRUE(controller->ClaimDeviceAt(1, other));
+    EXPECT_TRUE(other->ReadReportDescriptor().empty()) << "a system that gives none";
+}
+
 }  // namespace

@@ -26,7 +26,8 @@ int pollTimeout(std::chrono::steady_clock::duration left) {
 std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
                                                    std::optional<DeviceAttributes> attributes,
                                                    std::optional<ReportLayout> layout,
-                                                   std::unique_ptr<StringSource> strings) {
+                                                   std::unique_ptr<StringSource> strings,
+                                                   std::vector<std::uint8_t> descriptor) {
     UniqueFd wakeEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wakeEvent.valid()) {
         return nullptr;
@@ -39,19 +40,22 @@ std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
             return nullptr;
         }
     }
-    return std::unique_ptr<HidrawChannel>(new HidrawChannel(
-        std::move(device), std::move(wakeEvent), attributes, layout, std::move(strings)));
+    return std::unique_ptr<HidrawChannel>(new HidrawChannel(std::move(device), std::move(wakeEvent),
+                                                            attributes, layout, std::move(strings),
+                                                            std::move(descriptor)));
 }
 
 HidrawChannel::HidrawChannel(UniqueFd device, UniqueFd wakeEvent,
                              std::optional<DeviceAttributes> attributes,
                              std::optional<ReportLayout> layout,
-                             std::unique_ptr<StringSource> strings)
+                             std::unique_ptr<StringSource> strings,
+                             std::vector<std::uint8_t> descriptor)
     : device_(std::move(device)),
       wakeEvent_(std::move(wakeEvent)),
       attributes_(attributes),
       layout_(layout),
-      strings_(std::move(strings)) {
+      strings_(std::move(strings)),
+      descriptor_(std::move(descriptor)) {
     if (device_.valid()) {
         scratch_.resize(kLargestReport);
     }
@@ -206,6 +210,14 @@ bool HidrawChannel::writeReport(std::span<const std::uint8_t> report, std::uint3
 
 bool HidrawChannel::readString(StringRequest request, std::span<char16_t> buffer) {
     return strings_ && strings_->readString(request, buffer);
+}
+
+bool HidrawChannel::readReportDescriptor(std::vector<std::uint8_t>& out) {
+    if (descriptor_.empty()) {
+        return false;
+    }
+    out = descriptor_;
+    return true;
 }
 
 }  // namespace hid::hidraw

@@ -20,11 +20,12 @@ class HidrawChannel final : public HidChannel {
 public:
     // nullptr when the stop eventfd cannot be made. `attributes` or `layout` empty: the reads
     // of them fail; reads then assume reports without IDs. `strings` may be nullptr: string
-    // requests fail.
+    // requests fail. `descriptor` empty: readReportDescriptor fails.
     static std::unique_ptr<HidrawChannel> make(UniqueFd device,
                                                std::optional<DeviceAttributes> attributes,
                                                std::optional<ReportLayout> layout,
-                                               std::unique_ptr<StringSource> strings);
+                                               std::unique_ptr<StringSource> strings,
+                                               std::vector<std::uint8_t> descriptor = {});
 
     bool readAttributes(DeviceAttributes& out) override;
     bool readCaps(DeviceCaps& out) override;
@@ -32,10 +33,12 @@ public:
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
     bool readString(StringRequest request, std::span<char16_t> buffer) override;
+    bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
 
 private:
     HidrawChannel(UniqueFd device, UniqueFd wakeEvent, std::optional<DeviceAttributes> attributes,
-                  std::optional<ReportLayout> layout, std::unique_ptr<StringSource> strings);
+                  std::optional<ReportLayout> layout, std::unique_ptr<StringSource> strings,
+                  std::vector<std::uint8_t> descriptor);
 
     enum class WaitOutcome { Readable, TimedOut, Woken, HungUp, Error };
     WaitOutcome waitForReport(std::chrono::milliseconds slice, int& error);
@@ -52,6 +55,7 @@ private:
     std::optional<DeviceAttributes> attributes_;
     std::optional<ReportLayout> layout_;
     std::unique_ptr<StringSource> strings_;
+    std::vector<std::uint8_t> descriptor_;
     // Whole reports land here first, so the ID byte can be put in front and a report longer
     // than the caller's buffer is still taken off the device as one.
     std::vector<std::uint8_t> scratch_;

@@ -112,8 +112,8 @@ std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, Op
     if (!info->usbNode.empty()) {
         strings = std::make_unique<UsbStringReader>(usb_, info->usbNode);
     }
-    auto channel =
-        HidrawChannel::make(std::move(node), info->attributes, layout, std::move(strings));
+    auto channel = HidrawChannel::make(std::move(node), info->attributes, layout,
+                                       std::move(strings), std::move(info->reportDescriptor));
     if (channel) {
         refusal = OpenRefusal::None;
     }

@@ -120,6 +120,16 @@ public:
         return true;
     }
 
+    bool readReportDescriptor(std::vector<std::uint8_t>& out) override {
+        std::lock_guard lock(state_->mutex);
+        const auto* device = state_->find(device_);
+        if (!device->present || device->profile.reportDescriptor.empty()) {
+            return false;
+        }
+        out = device->profile.reportDescriptor;
+        return true;
+    }
+
     ReadResult readReport(std::span<std::uint8_t> buffer,
                           std::chrono::milliseconds slice) override {
         std::unique_lock lock(state_->mutex);
