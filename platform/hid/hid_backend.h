@@ -74,6 +74,10 @@ public:
     }
 };
 
+// Opens a channel for reading and writing on one device; nullptr when it gives none. Made by a
+// device object for its own threads, which open and close their channels themselves.
+using ChannelOpener = std::function<std::unique_ptr<HidChannel>()>;
+
 // The operating system's HID services.
 class HidBackend {
 public:

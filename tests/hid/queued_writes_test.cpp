@@ -50,6 +50,7 @@ protected:
                                           std::uint16_t) { ++deliveries; };
         settle();
         ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
+        ASSERT_TRUE(waitForReading(board));
     }
 
     bool queue(const Bytes& report) {
@@ -205,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LettingGoWithAHeldWrite, ::testing::ValuesIn(kLe
 TEST(WritingThread, StopWritesWhatIsStillQueuedWhileItsBoundLasts) {
     hid::sim::SimulatedBackend sim;
     const auto board = sim.plug(board::simulatedBoard());
-    hid::WritingThread writer(sim.open(sim.listDevices().front(), hid::OpenMode::ReadWrite));
+    hid::WritingThread writer(
+        [&] { return sim.open(sim.listDevices().front(), hid::OpenMode::ReadWrite); });
     sim.setWritesBlocked(board, true);
     writer.queue({0x00, 0x01});
     ASSERT_TRUE(eventually([&] { return sim.blockedWriteCount(board) == 1; }));
