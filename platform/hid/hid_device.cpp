@@ -270,15 +270,28 @@ auto resultPoster(MainThread& mainThread, std::weak_ptr<int> alive, TJvHidDevice
 
 }  // namespace
 
+void TJvHidDevice::answerInOrder(std::function<void()> answer) {
+    auto post = [&mainThread = controller_.mainThread_, alive = std::weak_ptr<int>(alive_),
+                 answer = std::move(answer)] {
+        mainThread.post([alive, answer] {
+            if (!alive.expired()) {
+                answer();
+            }
+        });
+    };
+    // Behind the reads still on the worker, so that answers keep the order of the requests.
+    if (queries_) {
+        queries_->queue(std::move(post));
+    } else {
+        post();
+    }
+}
+
 void TJvHidDevice::readStoredStringLater(std::u16string TJvHidDevice::*stored, StringKind kind,
                                          TJvHidStringEvent done) {
     const std::weak_ptr<int> alive = alive_;
     if (!(this->*stored).empty() || !mayQuery()) {
-        controller_.mainThread_.post([alive, text = this->*stored, done = std::move(done)] {
-            if (!alive.expired()) {
-                done(text);
-            }
-        });
+        answerInOrder([text = this->*stored, done = std::move(done)] { done(text); });
         return;
     }
     auto post = resultPoster<FetchedText>(
@@ -310,11 +323,7 @@ void TJvHidDevice::ReadSerialStringLater(TJvHidStringEvent done) {
 void TJvHidDevice::ReadIndexedStringLater(std::uint8_t index, TJvHidNarrowStringEvent done) {
     const std::weak_ptr<int> alive = alive_;
     if (index == 0 || !mayQuery()) {
-        controller_.mainThread_.post([alive, done = std::move(done)] {
-            if (!alive.expired()) {
-                done({});
-            }
-        });
+        answerInOrder([done = std::move(done)] { done({}); });
         return;
     }
     auto post = resultPoster<FetchedText>(

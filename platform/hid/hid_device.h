@@ -113,6 +113,9 @@ private:
     ChannelOpener readWriteOpener() const;
     // An outcome of an open on one of the device's threads, applied on the main thread.
     void noteOpen(std::optional<OpenRefusal> refusal);
+    // Posts `answer` to the main thread behind the answers still to come from the worker; it
+    // runs unless this object is gone by then.
+    void answerInOrder(std::function<void()> answer);
     void readStoredStringLater(std::u16string TJvHidDevice::*stored, StringKind kind,
                                TJvHidStringEvent done);
     std::u16string readStoredString(std::u16string TJvHidDevice::*stored, StringKind kind);

@@ -45,17 +45,19 @@ public:
     TJvHidDataErrorEvent OnDeviceDataError;
 
     // Milliseconds a reading thread waits before it looks whether it must stop; values
-    // outside 10..10000 are ignored.
+    // outside 10..10000 are ignored. No I/O.
     int DevThreadSleepTime() const { return devThreadSleepTime_; }
     void SetDevThreadSleepTime(int milliseconds);
 
     // Visits the attached entries in list order, calling OnEnumerate(device, index) until it
-    // returns false. Returns the number of entries visited.
+    // returns false. Returns the number of entries visited. No I/O of its own; the end of a
+    // visit stops what the handler started on an unclaimed device, waiting at most
+    // waits::kStop.
     int EnumerateDevices();
 
     // Claims the entry at `Idx`. False (HidDev none) when Idx is out of range or the entry is
-    // claimed already. Starts the device's reading when OnDeviceData is set and the device
-    // opens for reading and writing.
+    // claimed already. Returns at once: where OnDeviceData is set, the device's reading thread
+    // starts, opens its channel and reads; it ends quietly if the device does not open.
     bool ClaimDeviceAt(int Idx, TJvHidDevice*& HidDev);
 
     // Ends the claim on `HidDev` and destroys the object: stops its reading (running any
@@ -66,7 +68,7 @@ public:
     // meanwhile throws is rethrown from a call queued on the main thread.
     void ReleaseDevice(TJvHidDevice* HidDev);
 
-    // The list, for tools and tests.
+    // The list, for tools and tests; nullptr out of range. No I/O.
     int Count() const { return static_cast<int>(devices_.size()); }
     TJvHidDevice* DeviceAt(int Idx) const;
 

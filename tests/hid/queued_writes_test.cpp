@@ -22,19 +22,7 @@ using hid::TJvHidDevice;
 using Bytes = std::vector<std::uint8_t>;
 
 // Only to keep a fault from hanging the run; no timing is asserted.
-constexpr auto kHangGuard = 20s;
-
-// Polls `done` until it holds or the guard runs out.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+constexpr auto kHangGuard = RescueIfStuck::kRescueAfter;
 
 // A board claimed with reading running, as the window holds it.
 class QueuedWrites : public ControllerFixture {

@@ -130,6 +130,7 @@ TEST_F(AccessWarning, WhileTheBoxIsShownDeviceChangesAndReadingGoOn) {
     ASSERT_TRUE(waitForNoBoard());
     const auto board = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
+    ASSERT_TRUE(waitForReading(board));
     sim.sendInputReport(board, {0x00, 0x01});
     EXPECT_TRUE(waitFor([&] { return delivered == 1; }));
     EXPECT_EQ(form->StaticText1->caption(), QStringLiteral("INT1 pressed"));

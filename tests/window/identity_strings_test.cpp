@@ -79,12 +79,12 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
         const auto [button, label] = pairs[static_cast<int>(c.pair)];
 
         const int before = sim.stringRequestCount(board);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(clickAndWaitForLabel(button, label));
         EXPECT_EQ(label->caption(), c.shown);
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_EQ(sim.stringRequestCount(board) - before, c.requestsFirst);
 
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(clickAndWaitForLabel(button, label));
         EXPECT_EQ(label->caption(), c.shown);
         EXPECT_EQ(sim.stringRequestCount(board) - before, c.requestsFirst + c.requestsSecond);
         form.reset();
@@ -95,8 +95,10 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
 
 TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain) {
     const auto first = openWithBoard(board::simulatedBoard(u"FIRST"));
-    for (QPushButton* button : buttons()) {
-        QTest::mouseClick(button, Qt::LeftButton);
+    const std::vector<gui::CaptionLabel*> labels{form->Label1, form->Label2, form->Label3,
+                                                 form->Label4};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        ASSERT_TRUE(clickAndWaitForLabel(buttons()[i], labels[i]));
     }
     const QStringList fetched{"Tolvane", "Dorlit Evaluation Board", "FIRST",
                               "Dorlit HID Interface"};
@@ -116,7 +118,7 @@ TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain
     ASSERT_TRUE(waitForBoard());
     EXPECT_EQ(shown(), fetched);
     const int before = sim.stringRequestCount(second);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(clickAndWaitForLabel(form->Button1, form->Label1));
     EXPECT_EQ(form->Label1->caption(), QStringLiteral("Tolvane Semiconductors"));
     EXPECT_EQ(sim.stringRequestCount(second) - before, 1);
 }
