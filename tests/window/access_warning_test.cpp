@@ -139,4 +139,25 @@ TEST_F(AccessWarning, WhileTheBoxIsShownDeviceChangesAndReadingGoOn) {
     dismiss();
 }
 
+TEST_F(AccessWarning, AReplugWhileTheBoxIsOpenBringsItUpToDateRatherThanAddingOne) {
+    const auto denied = sim.plug(boardWithoutAccess());
+    open();
+    ASSERT_TRUE(waitForBox()) << noBox();
+
+    sim.unplug(denied);
+    ASSERT_TRUE(waitForNoBoard());
+    auto replugged = boardWithoutAccess();
+    replugged.path = "/dev/hidraw8";
+    sim.plug(replugged);
+    const QString told = QString::fromStdString(board::accessDeniedText("/dev/hidraw8"));
+    EXPECT_TRUE(waitFor([&] { return shownBox() != nullptr && shownBox()->text() == told; }))
+        << "the box still names the node that is gone";
+    int shown = 0;
+    for (auto* box : form->findChildren<QMessageBox*>()) {
+        shown += box->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 1);
+    dismiss();
+}
+
 }  // namespace

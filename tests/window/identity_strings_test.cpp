@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "tests/hid/rescue_if_stuck.h"
 #include "tests/window/board_window.h"
 
 namespace {
@@ -134,6 +135,35 @@ TEST_F(IdentityStrings, ClicksWithoutABoardChangeNothing) {
     EXPECT_EQ(form->Label2->caption(), QStringLiteral("Product Name"));
     EXPECT_EQ(form->Label3->caption(), QStringLiteral("Serial Number"));
     EXPECT_EQ(form->Label4->caption(), QStringLiteral("Interface"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IdentityStrings, ABoardThatNeverAnswersLeavesTheWindowAnsweringAndClosing) {
+    open();
+    countDeliveries();
+    const auto board = sim.plug(board::simulatedBoard());
+    ASSERT_TRUE(waitForBoard());
+    ASSERT_TRUE(waitForReading(board));
+    sim.setStringsBlocked(board, true);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sim.blockedStringCount(board) == 1; }));
+    {
+        RescueIfStuck guard([&] { sim.setStringsBlocked(board, false); });
+        EXPECT_EQ(form->Label1->caption(), QStringLiteral("Vendor Name")) << "no answer yet";
+        clickBoxOn(board, 2);
+        EXPECT_EQ(LedMask, 0x04);
+        sim.sendInputReport(board, {0x00, 0x01});
+        EXPECT_TRUE(waitFor([&] { return delivered == 1; }));
+        EXPECT_EQ(form->StaticText1->caption(), QStringLiteral("INT1 pressed"));
+        form->close();
+        form.reset();
+        EXPECT_TRUE(guard.returnedOnItsOwn()) << "the window waited for the board";
+    }
+    sim.setStringsBlocked(board, false);
+    EXPECT_TRUE(waitFor([&] { return sim.openChannelCount(board) == 0; }));
 }
 
 }  // namespace
