@@ -1,6 +1,7 @@
 // The board link: finding, claiming and releasing the board and the window's presentation of
 // it, the LED and INT1 reports, and the identity strings. What the board is comes from board/.
 #include <QCheckBox>
+#include <QMessageBox>
 
 #include "app/zephan_form.h"
 #include "platform/gui/application.h"
@@ -57,9 +58,19 @@ void TfrmMain::warnOfDeniedAccess() {
     }
     deniedAccessTold_ = BoardDevice->InstanceId();
     const QString text = QString::fromStdString(board::accessDeniedText(BoardDevice->DevicePath()));
-    // From the main loop, once this handler and the controller's rescan have returned.
+    // From the main loop, once this handler and the controller's rescan have returned. One box
+    // at a time: a box still open from an earlier plug names a node that is gone, so it is
+    // brought up to date rather than joined by another.
     QMetaObject::invokeMethod(
-        this, [this, text] { gui::openWarningBox(this, text); }, Qt::QueuedConnection);
+        this,
+        [this, text] {
+            if (accessBox_ != nullptr) {
+                accessBox_->setText(text);
+            } else {
+                accessBox_ = gui::openWarningBox(this, text);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMain::UpdateControls() {
@@ -140,28 +151,35 @@ void TfrmMain::HidCtlDeviceData(hid::TJvHidDevice*, std::uint8_t, const std::uin
 }
 
 // --- The identity buttons: each shows one of the board's USB strings in its label ---
+// The board answers on its own thread and the label follows when it has: a board that never
+// answers a control request leaves the label as it was, and the window keeps answering. The
+// device never calls back after its release, which FormDestroy does before the labels go.
 
 void TfrmMain::Button1Click() {
     if (BoardDevice != nullptr) {
-        Label1->setCaption(narrowCaption(BoardDevice->ReadVendorString()));
+        BoardDevice->ReadVendorStringLater(
+            [this](const std::u16string& text) { Label1->setCaption(narrowCaption(text)); });
     }
 }
 
 void TfrmMain::Button2Click() {
     if (BoardDevice != nullptr) {
-        Label2->setCaption(narrowCaption(BoardDevice->ReadProductString()));
+        BoardDevice->ReadProductStringLater(
+            [this](const std::u16string& text) { Label2->setCaption(narrowCaption(text)); });
     }
 }
 
 void TfrmMain::Button3Click() {
     if (BoardDevice != nullptr) {
-        Label3->setCaption(narrowCaption(BoardDevice->ReadSerialString()));
+        BoardDevice->ReadSerialStringLater(
+            [this](const std::u16string& text) { Label3->setCaption(narrowCaption(text)); });
     }
 }
 
 void TfrmMain::Button5Click() {
     if (BoardDevice != nullptr) {
-        Label4->setCaption(
-            gui::fromAnsi(BoardDevice->ReadIndexedString(board::kInterfaceStringIndex)));
+        BoardDevice->ReadIndexedStringLater(
+            board::kInterfaceStringIndex,
+            [this](const std::string& text) { Label4->setCaption(gui::fromAnsi(text)); });
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "ui_zephan_form.h"
 
 class QCheckBox;
+class QMessageBox;
 
 // The LED state byte of the form unit, one per program: bit k is the wanted state of the LED
 // on port pin k of the board (board::pinName).
@@ -67,6 +69,7 @@ private:
     // the box that says so and how to mend it; the main loop opens it after the handler.
     void warnOfDeniedAccess();
 
-    // The plug (instance) of the board the user was last told about.
+    // The plug (instance) of the board the user was last told about, and the box still telling.
     std::string deniedAccessTold_;
+    QPointer<QMessageBox> accessBox_;
 };

@@ -80,12 +80,14 @@ hid::sim::DeviceProfile simulatedBoard(std::u16string serialNumber);
 inline constexpr std::string_view kUdevRuleFile = "70-dorlit-board.rules";
 
 // The hint that `program` gives when a board is present but the system refuses to open it:
-// which udev rule grants access.
+// what grants access on this system (Linux: the udev rule). Defined per system
+// (access_advice_<system>.cpp).
 hid::AccessHint accessHint(std::string program);
 
 // What the user is told, in the window's box and in dorlit-ctl's error line, when the board at
-// `node` may not be opened for reading and writing: which rule grants access, and that the board
-// must be plugged in again afterwards. One line; `node` is taken as it is.
+// `node` may not be opened for reading and writing: what grants access on this system (Linux:
+// the udev rule; Windows: no other program holding the board), and that the board must be
+// plugged in again afterwards. One line; `node` is taken as it is. Defined per system.
 std::string accessDeniedText(std::string_view node);
 
 }  // namespace board

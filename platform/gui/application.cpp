@@ -46,13 +46,14 @@ void showErrorBox(const QString& message) {
     box.exec();
 }
 
-void openWarningBox(QWidget* window, const QString& text) {
+QMessageBox* openWarningBox(QWidget* window, const QString& text) {
     auto* box =
         new QMessageBox(QMessageBox::Warning, Application::title(), text, QMessageBox::Ok, window);
     // The text may carry a device's path; never let it be read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return box;
 }
 
 }  // namespace gui

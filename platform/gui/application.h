@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 // The application object, the error box it shows for a handler's escaped exception, and the
@@ -37,7 +38,7 @@ void showErrorBox(const QString& message);
 // A warning over `window`: the application title as caption, `text` as plain text, the warning
 // icon and one OK button. Modal to `window` alone and returns at once: no nested event loop, so
 // the caller's work and the main loop go on while it is shown. It deletes itself when dismissed
-// and goes with `window`.
-void openWarningBox(QWidget* window, const QString& text);
+// and goes with `window`. Returns the box, for a caller that later updates its text.
+QMessageBox* openWarningBox(QWidget* window, const QString& text);
 
 }  // namespace gui

@@ -36,57 +36,71 @@ struct ReadResult {
     std::uint32_t error = 0;
 };
 
-// One open handle on one device. Calls come from one thread at a time, except wake(), which
-// any thread may call at any time.
+// One open handle on one device. Calls come from one thread at a time, a thread of the device
+// layer and never the main thread, except wake(), which any thread may call at any time.
+// Destroying a channel closes it; on Linux that waits while any write on a hidraw node is held
+// by the kernel (up to 5 s).
 class HidChannel {
 public:
     virtual ~HidChannel() = default;
 
-    // The device's HID attributes; false when they cannot be read.
+    // The device's HID attributes; false when they cannot be read. Asks the system only.
     virtual bool readAttributes(DeviceAttributes& out) = 0;
 
-    // The device's report lengths; false when they cannot be read.
+    // The device's report lengths; false when they cannot be read. Asks the system only.
     virtual bool readCaps(DeviceCaps& out) = 0;
 
     // Waits at most `slice` for one whole input report and copies it into `buffer`, the
     // report-ID byte first (0x00 for a device without numbered reports). A report longer than
-    // the buffer is cut to the buffer's size.
+    // the buffer is cut to the buffer's size. Failed when the device is gone; never waits
+    // past `slice`.
     virtual ReadResult readReport(std::span<std::uint8_t> buffer,
                                   std::chrono::milliseconds slice) = 0;
 
-    // Thread-safe. Makes a readReport in progress, or else the next one, return Woken at once.
+    // Any thread, never waits. Makes a readReport in progress, or else the next one, return
+    // Woken at once.
     virtual void wake() = 0;
 
     // Hands `report` (report-ID byte first) to the system unchanged as one output report.
-    // True when the system accepted it; `written` then holds the count it reports.
+    // True when the system accepted it; `written` then holds the count it reports; false when
+    // refused or gone. Waits until the device takes it: on Linux up to the kernel's 5 s, which
+    // nothing interrupts; on Windows at most waits::kWrite, then cancelled.
     virtual bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) = 0;
 
     // Makes one string request into `buffer` (which the caller has prepared) as the system's
     // HID string requests do: UTF-16 code units, NUL-terminated only where the text is
-    // shorter than the buffer. False when the request fails.
+    // shorter than the buffer. False when the request fails. Waits for the device: the Linux
+    // backend gives up a USB control request after 1 s; Windows' HID requests set their own.
     virtual bool readString(StringRequest request, std::span<char16_t> buffer) = 0;
 
     // The device's report descriptor as the system holds it, into `out`. False where the system
-    // gives none (Windows keeps only its parsed form) or it cannot be read.
+    // gives none (Windows keeps only its parsed form) or it cannot be read. Asks the system only.
     virtual bool readReportDescriptor(std::vector<std::uint8_t>& out) {
         static_cast<void>(out);
         return false;
     }
 };
 
-// The operating system's HID services.
+// Opens a channel for reading and writing on one device; nullptr when it gives none. Made by a
+// device object for its own threads, which open and close their channels themselves.
+using ChannelOpener = std::function<std::unique_ptr<HidChannel>()>;
+
+// The operating system's HID services. Thread-safe: the controller's scanning thread and the
+// devices' threads call it; the main thread only watches device changes.
 class HidBackend {
 public:
     virtual ~HidBackend() = default;
 
-    // False where the system has no HID services; the controller then lists nothing.
+    // False where the system has no HID services; the controller then lists nothing. Never
+    // waits for a device.
     virtual bool servicesPresent() const = 0;
 
-    // The present devices in the system's order.
+    // The present devices in the system's order; empty on failure. Never waits for a device.
     virtual std::vector<ListedDevice> listDevices() = 0;
 
     // Opens a channel on `device`; nullptr when the system refuses or the device is gone,
-    // with `refusal` saying which (None when a channel is given).
+    // with `refusal` saying which (None when a channel is given). On Linux an open waits while
+    // the kernel holds any hidraw write (up to 5 s).
     virtual std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
                                              OpenRefusal& refusal) = 0;
 
@@ -96,9 +110,10 @@ public:
         return open(device, mode, refusal);
     }
 
-    // Starts delivering the system's device-change broadcasts: `broadcast` runs on the main
-    // thread once for every change (a burst of events may become one broadcast) until the
-    // subscription is destroyed. nullptr when changes cannot be followed.
+    // Main thread, never waits. Starts delivering the system's device-change broadcasts:
+    // `broadcast` runs on the main thread once for every change (a burst of events may become
+    // one broadcast) until the subscription is destroyed. nullptr when changes cannot be
+    // followed.
     virtual std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                              std::function<void()> broadcast) = 0;
 };

@@ -5,11 +5,50 @@
 #include <utility>
 
 #include "platform/hid/ansi_text.h"
+#include "platform/hid/device_waits.h"
 #include "platform/hid/hid_device_controller.h"
+#include "platform/hid/job_thread.h"
 #include "platform/hid/reading_thread.h"
 #include "platform/hid/writing_thread.h"
 
 namespace hid {
+
+struct TJvHidDevice::QueryChannels {
+    QueryChannels(HidBackend& b, ListedDevice l) : backend(b), listed(std::move(l)) {}
+
+    HidBackend& backend;
+    ListedDevice listed;
+    std::unique_ptr<HidChannel> reports;    // read/write
+    std::unique_ptr<HidChannel> queryOnly;  // where read/write was refused
+
+    // The read/write channel, opened on demand; `tried` tells how an open made here went.
+    HidChannel* forReports(std::optional<OpenRefusal>& tried) {
+        if (!reports) {
+            OpenRefusal refusal = OpenRefusal::None;
+            reports = backend.open(listed, OpenMode::ReadWrite, refusal);
+            tried = refusal;
+        }
+        return reports.get();
+    }
+
+    // A channel for attributes and strings: read/write where it opens, else query-only.
+    HidChannel* forQueries(std::optional<OpenRefusal>& tried) {
+        if (reports || queryOnly) {
+            return reports ? reports.get() : queryOnly.get();
+        }
+        if (HidChannel* channel = forReports(tried)) {
+            return channel;
+        }
+        queryOnly = backend.open(listed, OpenMode::QueryOnly);
+        return queryOnly.get();
+    }
+
+    void close() {
+        reports.reset();
+        queryOnly.reset();
+    }
+};
+
 namespace {
 
 using StringBuffer = std::array<char16_t, kStringBufferChars>;
@@ -31,19 +70,94 @@ std::size_t languageListLength(const StringBuffer& languages) {
     return 0;
 }
 
+// What a string read on the query worker gives back: the text where the request succeeded
+// (and, for a serial number, was accepted), and how an open it made went.
+struct FetchedText {
+    std::optional<OpenRefusal> tried;
+    std::optional<std::u16string> text;
+};
+
+using Channels = TJvHidDevice::QueryChannels;
+
+// Query worker.
+FetchedText fetchString(Channels& channels, StringRequest request) {
+    FetchedText fetched;
+    HidChannel* channel = channels.forQueries(fetched.tried);
+    StringBuffer buffer{};
+    if (channel != nullptr && channel->readString(request, buffer)) {
+        fetched.text = textOf(buffer);
+    }
+    return fetched;
+}
+
+// Query worker. Some devices answer the serial number request with their language-ID list;
+// such a "serial number" is rejected. Only what the list request wrote counts, not whether it
+// succeeded.
+FetchedText fetchSerial(Channels& channels) {
+    FetchedText fetched;
+    HidChannel* channel = channels.forQueries(fetched.tried);
+    StringBuffer serial{};
+    if (channel == nullptr || !channel->readString({StringKind::SerialNumber, 0}, serial)) {
+        return fetched;
+    }
+    StringBuffer languages;
+    languages.fill(0xFFFF);
+    static_cast<void>(channel->readString({StringKind::Indexed, 0}, languages));
+    const std::size_t n = languageListLength(languages);
+    if (n > 0 && !std::equal(serial.begin(), serial.begin() + static_cast<std::ptrdiff_t>(n),
+                             languages.begin())) {
+        fetched.text = textOf(serial);
+    }
+    return fetched;
+}
+
+FetchedText fetchStored(Channels& channels, StringKind kind) {
+    return kind == StringKind::SerialNumber ? fetchSerial(channels)
+                                            : fetchString(channels, {kind, 0});
+}
+
 }  // namespace
 
 TJvHidDevice::TJvHidDevice(TJvHidDeviceController& controller, ListedDevice listed,
-                           DeviceAttributes attributes, DeviceCaps caps, bool accessDenied)
+                           DeviceAttributes attributes, DeviceCaps caps, bool accessDenied,
+                           bool readWriteRefused)
     : controller_(controller),
       listed_(std::move(listed)),
       attributes_(attributes),
       caps_(caps),
-      accessDenied_(accessDenied) {}
+      accessDenied_(accessDenied),
+      readWriteRefused_(readWriteRefused) {}
 
 TJvHidDevice::~TJvHidDevice() {
-    stopReading();
+    alive_.reset();
+    static_cast<void>(stopReading());
     closeChannels();
+}
+
+JobThread& TJvHidDevice::queries() {
+    if (!queries_) {
+        queryChannels_ = std::make_shared<QueryChannels>(controller_.backend_, listed_);
+        queries_ = std::make_unique<JobThread>([channels = queryChannels_] { channels->close(); });
+    }
+    return *queries_;
+}
+
+std::shared_ptr<TJvHidDevice::QueryChannels> TJvHidDevice::queryChannels() {
+    static_cast<void>(queries());
+    return queryChannels_;
+}
+
+void TJvHidDevice::noteOpen(std::optional<OpenRefusal> refusal) {
+    if (refusal) {
+        accessDenied_ = *refusal == OpenRefusal::AccessDenied;
+        readWriteRefused_ = *refusal != OpenRefusal::None;
+    }
+}
+
+ChannelOpener TJvHidDevice::readWriteOpener() const {
+    return [&backend = controller_.backend_, listed = listed_] {
+        return backend.open(listed, OpenMode::ReadWrite);
+    };
 }
 
 bool TJvHidDevice::WriteReport(const void* buffer, std::uint32_t count, std::uint32_t& written) {
@@ -51,145 +165,202 @@ bool TJvHidDevice::WriteReport(const void* buffer, std::uint32_t count, std::uin
     if (!attached_) {
         return false;
     }
-    if (!writeChannel_) {
-        writeChannel_ = openForReports();
-        if (!writeChannel_) {
-            return false;
+    struct Outcome {
+        std::optional<OpenRefusal> tried;
+        bool ok = false;
+        std::uint32_t written = 0;
+    };
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    std::function<Outcome()> job = [channels = queryChannels(),
+                                    report = std::vector<std::uint8_t>(bytes, bytes + count)] {
+        Outcome outcome;
+        if (HidChannel* channel = channels->forReports(outcome.tried)) {
+            outcome.ok = channel->writeReport(report, outcome.written);
         }
+        return outcome;
+    };
+    const std::optional<Outcome> outcome = queries().runWaiting(std::move(job), waits::kWrite);
+    if (!outcome) {
+        return false;
     }
-    const std::span report(static_cast<const std::uint8_t*>(buffer), count);
-    return writeChannel_->writeReport(report, written);
+    noteOpen(outcome->tried);
+    written = outcome->ok ? outcome->written : 0;
+    return outcome->ok;
 }
 
 bool TJvHidDevice::WriteReportQueued(const void* buffer, std::uint32_t count) {
-    if (!attached_ || count == 0) {
+    if (!attached_ || readWriteRefused_ || count == 0) {
         return false;
     }
     if (!writing_) {
-        auto channel = openForReports();
-        if (!channel) {
-            return false;
-        }
-        writing_ = std::make_unique<WritingThread>(std::move(channel));
+        writing_ = std::make_unique<WritingThread>(readWriteOpener());
     }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     writing_->queue({bytes, bytes + count});
     return true;
 }
 
-std::unique_ptr<HidChannel> TJvHidDevice::openForReports() {
-    OpenRefusal refusal = OpenRefusal::None;
-    auto channel = controller_.backend_.open(listed_, OpenMode::ReadWrite, refusal);
-    accessDenied_ = refusal == OpenRefusal::AccessDenied;
-    return channel;
-}
-
 bool TJvHidDevice::mayQuery() const {
     return attached_ && (claimed_ || beingVisited_);
 }
 
-HidChannel* TJvHidDevice::queryChannel() {
-    if (!mayQuery()) {
-        return nullptr;
+std::u16string TJvHidDevice::readStoredString(std::u16string TJvHidDevice::*stored,
+                                              StringKind kind) {
+    if (!(this->*stored).empty() || !mayQuery()) {
+        return this->*stored;
     }
-    if (!queryChannel_) {
-        queryChannel_ = openForReports();
+    std::function<FetchedText()> job = [channels = queryChannels(), kind] {
+        return fetchStored(*channels, kind);
+    };
+    if (const auto fetched = queries().runWaiting(std::move(job), waits::kQuery)) {
+        noteOpen(fetched->tried);
+        if (fetched->text && (this->*stored).empty()) {
+            this->*stored = *fetched->text;
+        }
     }
-    if (!queryChannel_) {
-        queryChannel_ = controller_.backend_.open(listed_, OpenMode::QueryOnly);
-    }
-    return queryChannel_.get();
-}
-
-bool TJvHidDevice::readIntoBuffer(StringRequest request, std::u16string& text) {
-    HidChannel* channel = queryChannel();
-    if (!channel) {
-        return false;
-    }
-    StringBuffer buffer{};
-    if (!channel->readString(request, buffer)) {
-        return false;
-    }
-    text = textOf(buffer);
-    return true;
-}
-
-bool TJvHidDevice::readStoredString(std::u16string& stored, StringKind kind) {
-    if (!stored.empty()) {
-        return true;
-    }
-    std::u16string text;
-    if (readIntoBuffer({kind, 0}, text)) {
-        stored = std::move(text);
-    }
-    return !stored.empty();
+    return this->*stored;
 }
 
 std::u16string TJvHidDevice::ReadVendorString() {
-    readStoredString(vendorName_, StringKind::Manufacturer);
-    return vendorName_;
+    return readStoredString(&TJvHidDevice::vendorName_, StringKind::Manufacturer);
 }
 
 std::u16string TJvHidDevice::ReadProductString() {
-    readStoredString(productName_, StringKind::Product);
-    return productName_;
+    return readStoredString(&TJvHidDevice::productName_, StringKind::Product);
 }
 
 std::u16string TJvHidDevice::ReadSerialString() {
-    if (!serialNumber_.empty()) {
-        return serialNumber_;
-    }
-    HidChannel* channel = queryChannel();
-    if (!channel) {
-        return serialNumber_;
-    }
-    StringBuffer serial{};
-    if (!channel->readString({StringKind::SerialNumber, 0}, serial)) {
-        return serialNumber_;
-    }
-    // Some devices answer the serial number request with their language-ID list; such a
-    // "serial number" is rejected. Only what the request wrote counts, not whether it succeeded.
-    StringBuffer languages;
-    languages.fill(0xFFFF);
-    static_cast<void>(channel->readString({StringKind::Indexed, 0}, languages));
-    const std::size_t n = languageListLength(languages);
-    if (n == 0) {
-        return serialNumber_;
-    }
-    if (!std::equal(serial.begin(), serial.begin() + static_cast<std::ptrdiff_t>(n),
-                    languages.begin())) {
-        serialNumber_ = textOf(serial);
-    }
-    return serialNumber_;
+    return readStoredString(&TJvHidDevice::serialNumber_, StringKind::SerialNumber);
 }
 
 std::string TJvHidDevice::ReadIndexedString(std::uint8_t index) {
-    std::u16string text;
-    if (index == 0 || !readIntoBuffer({StringKind::Indexed, index}, text)) {
+    if (index == 0 || !mayQuery()) {
         return {};
     }
-    return WideToAnsi(text);
+    std::function<FetchedText()> job = [channels = queryChannels(), index] {
+        return fetchString(*channels, {StringKind::Indexed, index});
+    };
+    const auto fetched = queries().runWaiting(std::move(job), waits::kQuery);
+    if (!fetched) {
+        return {};
+    }
+    noteOpen(fetched->tried);
+    return fetched->text ? WideToAnsi(*fetched->text) : std::string();
+}
+
+namespace {
+
+// Hands a result made on a device's thread to the main thread, where `apply` runs with the
+// device unless it is gone by then. Made on the main thread; used on the device's thread.
+template <class Result>
+auto resultPoster(MainThread& mainThread, std::weak_ptr<int> alive, TJvHidDevice* device,
+                  std::function<void(TJvHidDevice&, const Result&)> apply) {
+    return
+        [&mainThread, alive = std::move(alive), device, apply = std::move(apply)](Result result) {
+            if (alive.expired()) {
+                return;  // released meanwhile: nothing to post to
+            }
+            mainThread.post([alive, device, apply, result = std::move(result)] {
+                if (!alive.expired()) {
+                    apply(*device, result);
+                }
+            });
+        };
+}
+
+}  // namespace
+
+void TJvHidDevice::answerInOrder(std::function<void()> answer) {
+    auto post = [&mainThread = controller_.mainThread_, alive = std::weak_ptr<int>(alive_),
+                 answer = std::move(answer)] {
+        mainThread.post([alive, answer] {
+            if (!alive.expired()) {
+                answer();
+            }
+        });
+    };
+    // Behind the reads still on the worker, so that answers keep the order of the requests.
+    if (queries_) {
+        queries_->queue(std::move(post));
+    } else {
+        post();
+    }
+}
+
+void TJvHidDevice::readStoredStringLater(std::u16string TJvHidDevice::*stored, StringKind kind,
+                                         TJvHidStringEvent done) {
+    const std::weak_ptr<int> alive = alive_;
+    if (!(this->*stored).empty() || !mayQuery()) {
+        answerInOrder([text = this->*stored, done = std::move(done)] { done(text); });
+        return;
+    }
+    auto post = resultPoster<FetchedText>(
+        controller_.mainThread_, alive, this,
+        [stored, done = std::move(done)](TJvHidDevice& device, const FetchedText& fetched) {
+            device.noteOpen(fetched.tried);
+            if (fetched.text && (device.*stored).empty()) {
+                device.*stored = *fetched.text;
+            }
+            done(device.*stored);
+        });
+    queries().queue([channels = queryChannels(), kind, post = std::move(post)] {
+        post(fetchStored(*channels, kind));
+    });
+}
+
+void TJvHidDevice::ReadVendorStringLater(TJvHidStringEvent done) {
+    readStoredStringLater(&TJvHidDevice::vendorName_, StringKind::Manufacturer, std::move(done));
+}
+
+void TJvHidDevice::ReadProductStringLater(TJvHidStringEvent done) {
+    readStoredStringLater(&TJvHidDevice::productName_, StringKind::Product, std::move(done));
+}
+
+void TJvHidDevice::ReadSerialStringLater(TJvHidStringEvent done) {
+    readStoredStringLater(&TJvHidDevice::serialNumber_, StringKind::SerialNumber, std::move(done));
+}
+
+void TJvHidDevice::ReadIndexedStringLater(std::uint8_t index, TJvHidNarrowStringEvent done) {
+    const std::weak_ptr<int> alive = alive_;
+    if (index == 0 || !mayQuery()) {
+        answerInOrder([done = std::move(done)] { done({}); });
+        return;
+    }
+    auto post = resultPoster<FetchedText>(
+        controller_.mainThread_, alive, this,
+        [done = std::move(done)](TJvHidDevice& device, const FetchedText& fetched) {
+            device.noteOpen(fetched.tried);
+            done(fetched.text ? WideToAnsi(*fetched.text) : std::string());
+        });
+    queries().queue([channels = queryChannels(), index, post = std::move(post)] {
+        post(fetchString(*channels, {StringKind::Indexed, index}));
+    });
 }
 
 std::vector<std::uint8_t> TJvHidDevice::ReadReportDescriptor() {
-    std::vector<std::uint8_t> descriptor;
-    HidChannel* channel = queryChannel();
-    if (channel == nullptr || !channel->readReportDescriptor(descriptor)) {
-        descriptor.clear();
+    if (!mayQuery()) {
+        return {};
     }
-    return descriptor;
+    std::function<std::vector<std::uint8_t>()> job = [channels = queryChannels()] {
+        std::optional<OpenRefusal> tried;
+        std::vector<std::uint8_t> descriptor;
+        HidChannel* channel = channels->forQueries(tried);
+        if (channel == nullptr || !channel->readReportDescriptor(descriptor)) {
+            descriptor.clear();
+        }
+        return descriptor;
+    };
+    return queries()
+        .runWaiting(std::move(job), waits::kQuery)
+        .value_or(std::vector<std::uint8_t>{});
 }
 
 void TJvHidDevice::startReading() {
     if (!controller_.OnDeviceData || caps_.InputReportByteLength == 0) {
         return;
     }
-    auto channel = openForReports();
-    if (!channel) {
-        return;
-    }
     reading_ = std::make_unique<ReadingThread>(
-        controller_, *this, std::move(channel), caps_.InputReportByteLength,
+        controller_, *this, readWriteOpener(), caps_.InputReportByteLength,
         std::chrono::milliseconds(controller_.DevThreadSleepTime()), controller_.mainThread_);
 }
 
@@ -198,20 +369,18 @@ std::exception_ptr TJvHidDevice::stopReading() {
         return nullptr;
     }
     std::exception_ptr thrown = reading_->stop();
-    stoppedReadChannel_ = reading_->takeChannel();
     reading_.reset();
     return thrown;
 }
 
 void TJvHidDevice::closeChannels() {
-    std::vector<std::unique_ptr<HidChannel>> channels;
-    for (auto* channel : {&queryChannel_, &writeChannel_, &stoppedReadChannel_}) {
-        if (*channel) {
-            channels.push_back(std::move(*channel));
-        }
+    if (queries_) {
+        static_cast<void>(queries_->stop(waits::kStop));
+        queries_.reset();
+        queryChannels_.reset();
     }
     if (writing_) {
-        writing_->stop(WritingThread::kStopWait, std::move(channels));
+        writing_->stop(waits::kStop);
         writing_.reset();
     }
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,18 +14,26 @@
 namespace hid {
 
 class TJvHidDeviceController;
+class JobThread;
 class ReadingThread;
 class WritingThread;
 
+// Gives a string read's text on the main thread; see TJvHidDevice::ReadVendorStringLater.
+using TJvHidStringEvent = std::function<void(const std::u16string& Text)>;
+using TJvHidNarrowStringEvent = std::function<void(const std::string& Text)>;
+
 // One HID device of the controller's list. Objects belong to the controller; their owner ends
-// a claim with TJvHidDeviceController::ReleaseDevice. Every member runs on the main thread.
+// a claim with TJvHidDeviceController::ReleaseDevice. Every member is called on the main
+// thread, which never waits for the device itself: opens, closes, writes and string requests
+// run on the device's own threads (a query worker, a writing thread, a reading thread).
 class TJvHidDevice {
 public:
     TJvHidDevice(const TJvHidDevice&) = delete;
     TJvHidDevice& operator=(const TJvHidDevice&) = delete;
+    // Stops the device's threads as a release does; waits at most waits::kStop.
     ~TJvHidDevice();
 
-    // Read once when the object was made; no I/O.
+    // Identity from the scan that listed the device; no I/O, never fails, never waits.
     const DeviceAttributes& Attributes() const { return attributes_; }
     std::uint16_t VendorID() const { return attributes_.VendorID; }
     std::uint16_t ProductID() const { return attributes_.ProductID; }
@@ -37,61 +47,84 @@ public:
 
     // True when the latest attempt to open the device for reading and writing was refused
     // because the user lacks the rights to DevicePath(); false when it opened or failed for
-    // another reason. The rescan that lists a device makes such an attempt, and so do the
-    // claim (to read), the writes and the string reads when they open a channel.
+    // another reason. The scan that lists a device makes such an attempt, and so do the
+    // synchronous writes and string reads when they open a channel. No I/O, never waits.
     bool AccessDenied() const { return accessDenied_; }
 
-    // Hands `count` bytes of `buffer` (report-ID byte first) to the system as one output
-    // report, synchronously, on a channel of its own opened on demand. False when the device
-    // is gone, cannot be opened for writing or the system refuses; `written` then is 0.
+    // Writes `count` bytes of `buffer` (report-ID byte first) as one output report on the
+    // device's query worker, opening its channel there on demand, and waits for the result at
+    // most waits::kWrite. False, with `written` 0, when the device is gone, cannot be opened
+    // for writing, the system refuses, or the bound runs out (the write then goes on alone).
     bool WriteReport(const void* buffer, std::uint32_t count, std::uint32_t& written);
 
     // Hands `count` bytes of `buffer` (report ID first) to the device's writing thread and
-    // returns at once, for callers on a thread that must never wait on the device. The thread
-    // writes one report at a time on a channel of its own, opened here on demand; a report of
-    // the same ID still waiting behind the write in progress is dropped for the new one
-    // (each report carries the whole state of its ID), so reports reach the device in the
-    // order they were queued in whenever it takes them one by one. True when the report was
-    // queued; whether the system then takes it is not reported. False, with nothing queued,
-    // when the device is gone, cannot be opened for writing or `count` is 0. The release
-    // waits for the writing a bounded time (WritingThread::kStopWait) and writes nothing after.
+    // returns at once; that thread opens a channel of its own on first use. A report of the
+    // same ID still waiting behind the write in progress is dropped for the new one (each
+    // report carries the whole state of its ID), so reports reach the device in the order
+    // they were queued in whenever it takes them one by one. True when the report was queued;
+    // whether the system then takes it is not reported. False, with nothing queued, when the
+    // device is gone, its latest open for reading and writing was refused, or `count` is 0.
+    // The release lets the writing finish for at most waits::kStop and writes nothing after.
     bool WriteReportQueued(const void* buffer, std::uint32_t count);
 
-    // The USB manufacturer, product and serial number strings as UTF-16, or empty text. A
-    // non-empty result is kept and served again without asking the device. Never throws.
+    // The USB manufacturer, product and serial number strings as UTF-16, or empty text, read
+    // on the query worker; waits at most waits::kQuery, then gives what is stored (empty text
+    // unless an earlier read succeeded). A non-empty result is kept and served again without
+    // asking the device; a serial number that repeats the language-ID list is rejected.
     std::u16string ReadVendorString();
     std::u16string ReadProductString();
     std::u16string ReadSerialString();
 
-    // The string descriptor `index` as narrow text (Windows-1252), or empty text; index 0
-    // gives empty text without a request. Nothing is kept. Never throws.
+    // The string descriptor `index` as narrow text (Windows-1252), or empty text on failure or
+    // after waits::kQuery; index 0 gives empty text without a request. Nothing is kept.
     std::string ReadIndexedString(std::uint8_t index);
 
-    // The device's report descriptor as the system holds it, or empty where the system gives
-    // none (Windows) or the device may not be asked. Never throws.
+    // The same reads without waiting: each returns at once and `done` later gets the text on
+    // the main thread, as the synchronous read would have given it (stored text at once in a
+    // posted call, empty text for a failed request), in the order the reads were asked for.
+    // `done` is never called after the object's release or the controller's end, nor for a
+    // read a visit's end has cut off.
+    void ReadVendorStringLater(TJvHidStringEvent done);
+    void ReadProductStringLater(TJvHidStringEvent done);
+    void ReadSerialStringLater(TJvHidStringEvent done);
+    void ReadIndexedStringLater(std::uint8_t index, TJvHidNarrowStringEvent done);
+
+    // The device's report descriptor as the system holds it, read on the query worker; empty
+    // where the system gives none (Windows), the device may not be asked, or after
+    // waits::kQuery.
     std::vector<std::uint8_t> ReadReportDescriptor();
+
+    // What the query worker's calls share with it; its channels are opened and closed there.
+    struct QueryChannels;
 
 private:
     friend class TJvHidDeviceController;
 
     TJvHidDevice(TJvHidDeviceController& controller, ListedDevice listed,
-                 DeviceAttributes attributes, DeviceCaps caps, bool accessDenied);
+                 DeviceAttributes attributes, DeviceCaps caps, bool accessDenied,
+                 bool readWriteRefused);
 
     // String reads reach the device only while it is attached and claimed or being visited.
     bool mayQuery() const;
-    // The channel for attribute and string queries, opened read/write or else query-only.
-    HidChannel* queryChannel();
-    // Opens a channel for reading and writing and notes whether access was denied.
-    std::unique_ptr<HidChannel> openForReports();
-    bool readStoredString(std::u16string& stored, StringKind kind);
-    bool readIntoBuffer(StringRequest request, std::u16string& text);
+    // The query worker and the channels its calls share, started on demand.
+    JobThread& queries();
+    std::shared_ptr<QueryChannels> queryChannels();
+    // Opens a channel for reading and writing, on whichever thread calls it.
+    ChannelOpener readWriteOpener() const;
+    // An outcome of an open on one of the device's threads, applied on the main thread.
+    void noteOpen(std::optional<OpenRefusal> refusal);
+    // Posts `answer` to the main thread behind the answers still to come from the worker; it
+    // runs unless this object is gone by then.
+    void answerInOrder(std::function<void()> answer);
+    void readStoredStringLater(std::u16string TJvHidDevice::*stored, StringKind kind,
+                               TJvHidStringEvent done);
+    std::u16string readStoredString(std::u16string TJvHidDevice::*stored, StringKind kind);
 
     void startReading();
-    // Returns what a delivery run during the stop threw. The reading channel stays open until
-    // closeChannels().
+    // Returns what a delivery run during the stop threw.
     std::exception_ptr stopReading();
-    // Stops the writing (bounded) and closes every channel, or leaves them to a write the
-    // system still holds.
+    // Stops the query worker and the writing (each bounded); their threads close their own
+    // channels, or leave them to a call the system still holds.
     void closeChannels();
     void markUnplugged();
 
@@ -104,12 +137,14 @@ private:
     bool beingVisited_ = false;
     bool releasing_ = false;
     bool accessDenied_ = false;
+    bool readWriteRefused_ = false;
 
-    std::unique_ptr<HidChannel> queryChannel_;
-    std::unique_ptr<HidChannel> writeChannel_;
-    std::unique_ptr<HidChannel> stoppedReadChannel_;
+    std::shared_ptr<QueryChannels> queryChannels_;
+    std::unique_ptr<JobThread> queries_;
     std::unique_ptr<ReadingThread> reading_;
     std::unique_ptr<WritingThread> writing_;
+    // Lets posted results see whether this object still exists.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
     std::u16string vendorName_;
     std::u16string productName_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/hid/device_waits.h"
 #include "platform/hid/reading_thread.h"
 
 namespace hid {
@@ -30,22 +31,22 @@ TJvHidDeviceController::TJvHidDeviceController(HidBackend& backend, MainThread& 
     if (!backend_.servicesPresent()) {
         return;
     }
+    scanner_ = std::make_unique<JobThread>();
     std::weak_ptr<bool> alive = alive_;
     changeWatch_ = backend_.watchDeviceChanges(mainThread_, [this, alive] {
         if (!alive.expired()) {
-            rescan(false);
+            rescan();
         }
     });
-    mainThread_.post([this, alive] {
-        if (!alive.expired()) {
-            rescan(true);
-        }
-    });
+    rescan();
 }
 
 TJvHidDeviceController::~TJvHidDeviceController() {
     alive_.reset();
     changeWatch_.reset();
+    if (scanner_) {
+        static_cast<void>(scanner_->stop(waits::kStop));
+    }
     // Stop every reading thread before any object goes; a delivery that runs meanwhile may
     // still look at the list.
     for (auto& device : devices_) {
@@ -73,75 +74,85 @@ int TJvHidDeviceController::indexOf(const TJvHidDevice* device) const {
     return found == devices_.end() ? -1 : static_cast<int>(found - devices_.begin());
 }
 
-std::unique_ptr<TJvHidDevice> TJvHidDeviceController::makeDevice(const ListedDevice& listed) {
-    OpenRefusal refusal = OpenRefusal::None;
-    auto channel = backend_.open(listed, OpenMode::ReadWrite, refusal);
-    const bool accessDenied = refusal == OpenRefusal::AccessDenied;
-    if (!channel) {
-        channel = backend_.open(listed, OpenMode::QueryOnly);
+void TJvHidDeviceController::rescan() {
+    if (rescanning_) {
+        return;  // a broadcast during a rescan's handlers is covered by that rescan
     }
-    if (!channel) {
-        throw EControllerError("device cannot be opened");
+    if (scanPending_) {
+        scanAgain_ = true;  // the list being taken may be older than the change
+        return;
     }
-    DeviceAttributes attributes;
-    if (!channel->readAttributes(attributes)) {
-        throw EControllerError("device cannot be identified");
+    scanPending_ = true;
+    std::vector<std::string> known;
+    for (const auto& device : devices_) {
+        if (device->attached_) {
+            known.push_back(device->InstanceId());
+        }
     }
-    DeviceCaps caps;
-    if (!channel->readCaps(caps)) {
-        caps = {};
-    }
-    // The channel closes here: an unclaimed device holds nothing open between uses.
-    return std::unique_ptr<TJvHidDevice>(
-        new TJvHidDevice(*this, listed, attributes, caps, accessDenied));
+    scanner_->queue([&backend = backend_, &mainThread = mainThread_,
+                     alive = std::weak_ptr<bool>(alive_), this, known = std::move(known)] {
+        DeviceScan scan = scanDevices(backend, known);
+        if (alive.expired()) {
+            return;
+        }
+        mainThread.post([alive, this, scan = std::move(scan)] {
+            if (!alive.expired()) {
+                applyScan(scan);
+            }
+        });
+    });
 }
 
-void TJvHidDeviceController::rescan(bool startUp) {
-    if (rescanning_) {
-        return;  // a broadcast during a rescan or its handlers is covered by that rescan
-    }
-    FlagScope scope(rescanning_);
+void TJvHidDeviceController::applyScan(const DeviceScan& scan) {
+    scanPending_ = false;
+    {
+        FlagScope scope(rescanning_);
+        const std::vector<ListedDevice>& listed = scan.listed;
+        std::vector<bool> matched(listed.size(), false);
+        bool changed = std::exchange(startUpPending_, false);
 
-    const std::vector<ListedDevice> listed = backend_.listDevices();
-    std::vector<bool> matched(listed.size(), false);
-    bool changed = startUp;
-
-    for (std::size_t i = 0; i < devices_.size();) {
-        TJvHidDevice& device = *devices_[i];
-        if (device.attached_) {
-            const auto same = std::find_if(listed.begin(), listed.end(), [&](const auto& entry) {
-                return entry.instanceId == device.InstanceId();
-            });
-            const auto j = static_cast<std::size_t>(same - listed.begin());
-            if (same != listed.end() && !matched[j]) {
-                matched[j] = true;
-                ++i;
-                continue;
+        for (std::size_t i = 0; i < devices_.size();) {
+            TJvHidDevice& device = *devices_[i];
+            if (device.attached_) {
+                const auto same = std::find_if(listed.begin(), listed.end(), [&](const auto& e) {
+                    return e.instanceId == device.InstanceId();
+                });
+                const auto j = static_cast<std::size_t>(same - listed.begin());
+                if (same != listed.end() && !matched[j]) {
+                    matched[j] = true;
+                    ++i;
+                    continue;
+                }
+            }
+            changed = true;
+            device.markUnplugged();
+            if (device.claimed_) {
+                ++i;  // stays until its owner releases it
+            } else {
+                devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
-        changed = true;
-        device.markUnplugged();
-        if (device.claimed_) {
-            ++i;  // stays until its owner releases it
-        } else {
-            devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
 
-    for (std::size_t j = 0; j < listed.size(); ++j) {
-        if (matched[j]) {
-            continue;
-        }
-        try {
-            devices_.push_back(makeDevice(listed[j]));
+        // Devices that could not be opened or identified never enter the list.
+        for (std::size_t j = 0; j < listed.size(); ++j) {
+            const auto identified = std::find_if(
+                scan.identified.begin(), scan.identified.end(),
+                [&](const auto& d) { return d.listed.instanceId == listed[j].instanceId; });
+            if (matched[j] || identified == scan.identified.end()) {
+                continue;
+            }
+            devices_.push_back(std::unique_ptr<TJvHidDevice>(new TJvHidDevice(
+                *this, identified->listed, identified->attributes, identified->caps,
+                identified->accessDenied, identified->readWriteRefused)));
             changed = true;
-        } catch (const EControllerError&) {
-            // Devices that cannot be opened or identified never enter the list.
+        }
+
+        if (changed && OnDeviceChange) {
+            OnDeviceChange();
         }
     }
-
-    if (changed && OnDeviceChange) {
-        OnDeviceChange();
+    if (std::exchange(scanAgain_, false)) {
+        rescan();
     }
 }
 
@@ -208,7 +219,8 @@ void TJvHidDeviceController::ReleaseDevice(TJvHidDevice* HidDev) {
         std::unique_ptr<TJvHidDevice> released = std::move(slot);
         if (released->attached_) {
             slot.reset(new TJvHidDevice(*this, released->listed_, released->attributes_,
-                                        released->caps_, released->accessDenied_));
+                                        released->caps_, released->accessDenied_,
+                                        released->readWriteRefused_));
         } else {
             devices_.erase(devices_.begin() + index);
         }

@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/hid/device_scan.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_device.h"
+#include "platform/hid/job_thread.h"
 #include "platform/hid/main_thread.h"
 
 namespace hid {
@@ -22,23 +24,19 @@ using TJvHidDataEvent = std::function<void(TJvHidDevice* HidDev, std::uint8_t Re
 using TJvHidDataErrorEvent = std::function<void(TJvHidDevice* HidDev, std::uint32_t Error)>;
 using TJvHidNotifyEvent = std::function<void()>;
 
-// Raised while a device is being taken into the list; the rescan catches it.
-class EControllerError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Lists the system's HID devices, follows plug and unplug, claims and releases devices and
 // reads the input reports of claimed ones on a thread per device. Every member runs on the
-// main thread; every handler is called there.
+// main thread and every handler is called there; the main thread never waits for a device:
+// a scanning thread lists and identifies devices and the devices' own threads do their I/O.
 class TJvHidDeviceController {
 public:
-    // Schedules the start-up rescan on `mainThread` when `backend` has HID services. Both must
-    // outlive the controller.
+    // Starts the start-up scan when `backend` has HID services; its result raises
+    // OnDeviceChange from the main loop, whatever it found. Both must outlive the controller.
     TJvHidDeviceController(HidBackend& backend, MainThread& mainThread);
     TJvHidDeviceController(const TJvHidDeviceController&) = delete;
     TJvHidDeviceController& operator=(const TJvHidDeviceController&) = delete;
-    // Releases every claimed device (stopping its reading) and drops the list.
+    // Releases every claimed device (stopping its reading) and drops the list. Waits at most
+    // waits::kStop for each thread the system holds.
     ~TJvHidDeviceController();
 
     TJvHidEnumerateEvent OnEnumerate;
@@ -47,42 +45,53 @@ public:
     TJvHidDataErrorEvent OnDeviceDataError;
 
     // Milliseconds a reading thread waits before it looks whether it must stop; values
-    // outside 10..10000 are ignored.
+    // outside 10..10000 are ignored. No I/O.
     int DevThreadSleepTime() const { return devThreadSleepTime_; }
     void SetDevThreadSleepTime(int milliseconds);
 
     // Visits the attached entries in list order, calling OnEnumerate(device, index) until it
-    // returns false. Returns the number of entries visited.
+    // returns false. Returns the number of entries visited. No I/O of its own; the end of a
+    // visit stops what the handler started on an unclaimed device, waiting at most
+    // waits::kStop.
     int EnumerateDevices();
 
     // Claims the entry at `Idx`. False (HidDev none) when Idx is out of range or the entry is
-    // claimed already. Starts the device's reading when OnDeviceData is set and the device
-    // opens for reading and writing.
+    // claimed already. Returns at once: where OnDeviceData is set, the device's reading thread
+    // starts, opens its channel and reads; it ends quietly if the device does not open.
     bool ClaimDeviceAt(int Idx, TJvHidDevice*& HidDev);
 
     // Ends the claim on `HidDev` and destroys the object: stops its reading (running any
-    // delivery that waits for the main thread), closes its channels, writes nothing. A still
-    // attached device gets a fresh unclaimed object in the same place of the list. Never
-    // throws: what a handler run meanwhile throws is rethrown from a call queued on the main
-    // thread.
+    // delivery that waits for the main thread), has its threads close their channels, writes
+    // nothing. A still attached device gets a fresh unclaimed object in the same place of the
+    // list. Waits at most waits::kStop for each of the device's threads; one the system still
+    // holds ends on its own once the system returns. Never throws: what a handler run
+    // meanwhile throws is rethrown from a call queued on the main thread.
     void ReleaseDevice(TJvHidDevice* HidDev);
 
-    // The list, for tools and tests.
+    // The list, for tools and tests; nullptr out of range. No I/O.
     int Count() const { return static_cast<int>(devices_.size()); }
     TJvHidDevice* DeviceAt(int Idx) const;
+
+    // True while a scan is on the scanning thread or its result waits for the main loop.
+    bool ScanPending() const { return scanPending_; }
 
 private:
     friend class TJvHidDevice;
 
-    void rescan(bool startUp);
-    std::unique_ptr<TJvHidDevice> makeDevice(const ListedDevice& listed);
+    // Starts a scan, or asks for another after the one in progress.
+    void rescan();
+    void applyScan(const DeviceScan& scan);
     int indexOf(const TJvHidDevice* device) const;
 
     HidBackend& backend_;
     MainThread& mainThread_;
     int devThreadSleepTime_ = 100;
-    bool rescanning_ = false;
+    bool rescanning_ = false;     // a scan result and its handlers are being applied
+    bool scanPending_ = false;    // a scan is under way
+    bool scanAgain_ = false;      // a change came while it was
+    bool startUpPending_ = true;  // the first result raises OnDeviceChange in any case
     std::vector<std::unique_ptr<TJvHidDevice>> devices_;
+    std::unique_ptr<JobThread> scanner_;
     std::unique_ptr<Subscription> changeWatch_;
     // Lets queued calls see whether the controller still exists.
     std::shared_ptr<bool> alive_;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/hid/device_waits.h"
 #include "platform/hid/hid_device.h"
 #include "platform/hid/hid_device_controller.h"
 
@@ -27,6 +28,10 @@ struct ReadingThread::Exchange {
     // between failing reads.
     std::mutex mutex;
     std::condition_variable changed;
+
+    // The channel while the thread reads on it, so that stops and detaches can wake it. Under
+    // `mutex`; the thread opens and closes it outside, where the system may hold it.
+    HidChannel* reading = nullptr;
 
     // Main thread only.
     bool closed = false;      // stop() has returned; queued calls do nothing
@@ -51,6 +56,42 @@ struct ReadingThread::Exchange {
             state.fetch_or(flag, std::memory_order_acq_rel);
         }
         changed.notify_all();
+    }
+
+    // Reading thread: true when the thread may read on `channel`, false once a stop came.
+    bool beginReading(HidChannel& channel) {
+        std::lock_guard lock(mutex);
+        if (has(kStopRequested)) {
+            return false;
+        }
+        reading = &channel;
+        return true;
+    }
+
+    void endReading() {
+        {
+            std::lock_guard lock(mutex);
+            reading = nullptr;
+        }
+        changed.notify_all();
+    }
+
+    // Main thread: makes a read in progress return at once.
+    void wakeReader() {
+        std::lock_guard lock(mutex);
+        if (reading != nullptr) {
+            reading->wake();
+        }
+    }
+
+    // Main thread, after a stop was raised: returns once the thread reads no more. Prompt: a
+    // woken read returns at once, and a thread still opening never starts reading.
+    void waitUntilNotReading() {
+        std::unique_lock lock(mutex);
+        if (reading != nullptr) {
+            reading->wake();
+        }
+        changed.wait(lock, [&] { return reading == nullptr; });
     }
 
     // Reading thread: hands the report over unless a stop or detach came first. Returns the
@@ -128,34 +169,49 @@ struct ReadingThread::Exchange {
     }
 };
 
+namespace {
+
+// Sized before the thread starts, which reads straight into it.
+std::shared_ptr<ReadingThread::Exchange> makeExchange(TJvHidDeviceController& controller,
+                                                      TJvHidDevice& device,
+                                                      std::size_t reportLength);
+
+}  // namespace
+
 ReadingThread::ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& device,
-                             std::unique_ptr<HidChannel> channel, std::size_t reportLength,
+                             ChannelOpener open, std::size_t reportLength,
                              std::chrono::milliseconds slice, MainThread& mainThread)
-    : exchange_(std::make_shared<Exchange>(controller, device)),
-      channel_(std::move(channel)),
+    : exchange_(makeExchange(controller, device, reportLength)),
       mainThread_(mainThread),
       // Shares the exchange: a handler may release its own device while the call runs.
       deliverCall_(mainThread.bindRepeatedCall([shared = exchange_] { shared->deliver(); })),
-      slice_(slice) {
-    exchange_->report.resize(std::max<std::size_t>(reportLength, 1));
-    thread_ = std::thread([this] { run(); });
-}
+      slice_(slice),
+      // Holds only the exchange and the opener outside run(): the system may keep this thread
+      // in the open or the close after stop() has returned.
+      thread_([this, exchange = exchange_, open = std::move(open)] {
+          const std::unique_ptr<HidChannel> channel = open();
+          if (channel && exchange->beginReading(*channel)) {
+              run(*channel);
+              exchange->endReading();
+          }
+      }) {}
 
 ReadingThread::~ReadingThread() {
-    if (thread_.joinable()) {
+    if (!stopped_) {
         static_cast<void>(stop());
     }
 }
 
 void ReadingThread::detach() {
     exchange_->raise(Exchange::kDetached);
-    channel_->wake();
+    exchange_->wakeReader();
 }
 
 std::exception_ptr ReadingThread::stop() {
+    stopped_ = true;
     exchange_->raise(Exchange::kStopRequested);
-    channel_->wake();
-    thread_.join();
+    exchange_->waitUntilNotReading();
+    static_cast<void>(thread_.finish(waits::kStop));
 
     // A report read before the stop and still waiting for the main thread is delivered here,
     // inside the release; the queued call that would have delivered it finds nothing to do.
@@ -170,7 +226,19 @@ std::exception_ptr ReadingThread::stop() {
     return thrown;
 }
 
-void ReadingThread::run() {
+namespace {
+
+std::shared_ptr<ReadingThread::Exchange> makeExchange(TJvHidDeviceController& controller,
+                                                      TJvHidDevice& device,
+                                                      std::size_t reportLength) {
+    auto exchange = std::make_shared<ReadingThread::Exchange>(controller, device);
+    exchange->report.resize(std::max<std::size_t>(reportLength, 1));
+    return exchange;
+}
+
+}  // namespace
+
+void ReadingThread::run(HidChannel& channel) {
     Exchange& exchange = *exchange_;
     for (;;) {
         if (exchange.has(Exchange::kStopRequested)) {
@@ -184,7 +252,7 @@ void ReadingThread::run() {
         }
 
         // `report` is this thread's until it is offered: read straight into it.
-        const ReadResult result = channel_->readReport(exchange.report, slice_);
+        const ReadResult result = channel.readReport(exchange.report, slice_);
 
         if (result.status == ReadStatus::Failed) {
             const std::uint32_t error = result.error;

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
+#include "platform/hid/detachable_thread.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/main_thread.h"
 
@@ -17,14 +14,16 @@ namespace hid {
 class TJvHidDevice;
 class TJvHidDeviceController;
 
-// The reading thread of one claimed device. It keeps one read pending at a time, hands each
-// report to the main thread and waits there until the handler has returned. Owned by the
-// device object; made and stopped on the main thread.
+// The reading thread of one claimed device. It opens a channel of its own, keeps one read
+// pending at a time, hands each report to the main thread and waits there until the handler
+// has returned, and closes its channel itself. Owned by the device object; made and stopped on
+// the main thread.
 class ReadingThread {
 public:
-    ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& device,
-                  std::unique_ptr<HidChannel> channel, std::size_t reportLength,
-                  std::chrono::milliseconds slice, MainThread& mainThread);
+    // Starts the thread, which opens its channel with `open`; it ends at once if none opens.
+    ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& device, ChannelOpener open,
+                  std::size_t reportLength, std::chrono::milliseconds slice,
+                  MainThread& mainThread);
     ReadingThread(const ReadingThread&) = delete;
     ReadingThread& operator=(const ReadingThread&) = delete;
     // Stops the thread if stop() was not called.
@@ -34,28 +33,27 @@ public:
     // A report already waiting for the main thread is still delivered.
     void detach();
 
-    // Main thread. Wakes and joins the thread and runs a delivery that was still waiting for
-    // the main thread. No delivery of this thread happens after it returns. Returns what a
-    // handler run during the stop threw, so the caller can finish its own clean-up first.
+    // Main thread. Wakes the thread, waits until it has left its reading and runs a delivery
+    // that was still waiting for the main thread. No delivery of this thread happens after it
+    // returns. Waits at most waits::kStop for an open or close the system holds: the thread
+    // then ends on its own when the system returns. Returns what a handler run during the
+    // stop threw, so the caller can finish its own clean-up first.
     std::exception_ptr stop();
-
-    // Main thread, after stop(). Hands the channel to the caller, who decides when it may
-    // close; otherwise it closes with this object.
-    std::unique_ptr<HidChannel> takeChannel() { return std::move(channel_); }
 
     // Shared with calls queued on the main thread, which may run after the stop.
     struct Exchange;
 
 private:
-    void run();
+    // Reads until a stop; runs only while stop() waits for it, so it may use this object.
+    void run(HidChannel& channel);
 
     std::shared_ptr<Exchange> exchange_;
-    std::unique_ptr<HidChannel> channel_;
     MainThread& mainThread_;
     // The delivery, bound once: a report posts it without making anything.
     std::unique_ptr<RepeatedCall> deliverCall_;
     std::chrono::milliseconds slice_;
-    std::thread thread_;
+    bool stopped_ = false;
+    DetachableThread thread_;
 };
 
 }  // namespace hid

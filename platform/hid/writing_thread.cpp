@@ -5,28 +5,27 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/hid/device_waits.h"
+
 namespace hid {
 
 struct WritingThread::State {
-    std::unique_ptr<HidChannel> channel;
-    // Channels of the device that must not close before the write in progress has ended.
-    std::vector<std::unique_ptr<HidChannel>> closeAfter;
+    ChannelOpener open;
+    std::unique_ptr<HidChannel> channel;  // the thread's only
 
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::vector<std::uint8_t>> waiting;
     bool stopping = false;  // end once nothing waits
     bool cutOff = false;    // start no more writes
-    bool writing = false;   // a write is with the system
-    bool ended = false;     // the thread has left its loop
 
-    explicit State(std::unique_ptr<HidChannel> c) : channel(std::move(c)) {}
+    explicit State(ChannelOpener o) : open(std::move(o)) {}
 };
 
 namespace {
 
 // The thread's loop. It holds its own reference to the state, so a stopped thread that still
-// waits for the system closes the channels itself when it ends.
+// waits for the system closes its channel itself when it ends.
 void writeQueuedReports(const std::shared_ptr<WritingThread::State>& state) {
     for (;;) {
         std::vector<std::uint8_t> report;
@@ -35,34 +34,31 @@ void writeQueuedReports(const std::shared_ptr<WritingThread::State>& state) {
             state->changed.wait(
                 lock, [&] { return state->cutOff || state->stopping || !state->waiting.empty(); });
             if (state->cutOff || state->waiting.empty()) {
-                state->ended = true;
-                state->changed.notify_all();
-                return;
+                break;
             }
             report = std::move(state->waiting.front());
             state->waiting.pop_front();
-            state->writing = true;
         }
-        // Nobody asks for the result: the next report carries the whole state again.
-        std::uint32_t written = 0;
-        static_cast<void>(state->channel->writeReport(report, written));
-        {
-            std::lock_guard lock(state->mutex);
-            state->writing = false;
+        if (!state->channel) {
+            state->channel = state->open();
         }
-        state->changed.notify_all();
+        if (state->channel) {
+            // Nobody asks for the result: the next report carries the whole state again.
+            std::uint32_t written = 0;
+            static_cast<void>(state->channel->writeReport(report, written));
+        }
     }
+    state->channel.reset();
 }
 
 }  // namespace
 
-WritingThread::WritingThread(std::unique_ptr<HidChannel> channel)
-    : state_(std::make_shared<State>(std::move(channel))) {
-    thread_ = std::thread([state = state_] { writeQueuedReports(state); });
-}
+WritingThread::WritingThread(ChannelOpener open)
+    : state_(std::make_shared<State>(std::move(open))),
+      thread_([state = state_] { writeQueuedReports(state); }) {}
 
 WritingThread::~WritingThread() {
-    stop(kStopWait);
+    stop(waits::kStop);
 }
 
 void WritingThread::queue(std::vector<std::uint8_t> report) {
@@ -81,30 +77,22 @@ void WritingThread::queue(std::vector<std::uint8_t> report) {
     state_->changed.notify_all();
 }
 
-void WritingThread::stop(std::chrono::milliseconds bound,
-                         std::vector<std::unique_ptr<HidChannel>> closeAfter) {
-    if (!thread_.joinable()) {
-        return;
+void WritingThread::stop(std::chrono::milliseconds bound) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
     }
-    std::unique_lock lock(state_->mutex);
-    state_->stopping = true;
     state_->changed.notify_all();
-    const bool ended = state_->changed.wait_for(lock, bound, [&] { return state_->ended; });
-    state_->cutOff = true;
-    state_->waiting.clear();
-    if (ended || !state_->writing) {
-        // Between two writes the thread sees the cut-off at once; join does not wait long.
-        lock.unlock();
+    if (!thread_.waitUntilEnded(bound)) {
+        // Still with the system: what waits is dropped and no write starts after this one.
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->cutOff = true;
+            state_->waiting.clear();
+        }
         state_->changed.notify_all();
-        thread_.join();
-        state_->channel.reset();
-        return;
     }
-    for (auto& channel : closeAfter) {
-        state_->closeAfter.push_back(std::move(channel));
-    }
-    lock.unlock();
-    thread_.detach();
+    static_cast<void>(thread_.finish(std::chrono::milliseconds::zero()));
 }
 
 }  // namespace hid

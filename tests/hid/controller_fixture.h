@@ -23,10 +23,20 @@ protected:
         controller->OnDeviceChange = [this] { ++deviceChanges; };
     }
 
-    // Runs queued calls until none is left (broadcasts, the start-up rescan, deliveries).
-    void settle() {
-        while (loop.runPending() > 0) {
-        }
+    // Runs queued calls until none is left and no scan is under way (broadcasts, the start-up
+    // scan, deliveries). The bound only keeps a fault from hanging the run.
+    void settle() { settleLoop(loop, controller.get()); }
+
+    static void settleLoop(hid::PlainMainLoop& loop, const hid::TJvHidDeviceController* ctl) {
+        loop.runUntil([&] { return loop.pendingCount() == 0 && (!ctl || !ctl->ScanPending()); },
+                      std::chrono::seconds(20));
+    }
+
+    // Runs the loop until the device's reading thread has begun reading: reports sent from
+    // then on are delivered.
+    bool waitForReading(hid::sim::SimulatedBackend::DeviceId id) {
+        return loop.runUntil([&] { return sim.readingChannelCount(id) > 0; },
+                             std::chrono::seconds(20));
     }
 
     // The list as instance identities, attached ones plain and unplugged ones in brackets.

@@ -34,6 +34,7 @@ protected:
         };
         settle();
         ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
+        ASSERT_TRUE(waitForReading(board));
     }
 
     bool waitForDeliveries(std::size_t count) {
@@ -68,13 +69,11 @@ TEST_F(ClaimedBoard, WriteFailsWhenRefusedUnwritableOrGone) {
         const auto id = sim.plug(board::simulatedBoard());
         hid::PlainMainLoop ownLoop;
         hid::TJvHidDeviceController ownController(sim, ownLoop);
-        while (ownLoop.runPending() > 0) {
-        }
+        settleLoop(ownLoop, &ownController);
         TJvHidDevice* device = nullptr;  // claimed, so that it stays listed after an unplug
         ASSERT_TRUE(ownController.ClaimDeviceAt(ownController.Count() - 1, device));
         c.breakIt(sim, id);
-        while (ownLoop.runPending() > 0) {
-        }
+        settleLoop(ownLoop, &ownController);
         const Bytes report{0x00, 0x04};
         std::uint32_t written = 99;
         EXPECT_FALSE(device->WriteReport(report.data(), 2, written));

@@ -22,19 +22,7 @@ using hid::TJvHidDevice;
 using Bytes = std::vector<std::uint8_t>;
 
 // Only to keep a fault from hanging the run; no timing is asserted.
-constexpr auto kHangGuard = 20s;
-
-// Polls `done` until it holds or the guard runs out.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+constexpr auto kHangGuard = RescueIfStuck::kRescueAfter;
 
 // A board claimed with reading running, as the window holds it.
 class QueuedWrites : public ControllerFixture {
@@ -50,6 +38,7 @@ protected:
                                           std::uint16_t) { ++deliveries; };
         settle();
         ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
+        ASSERT_TRUE(waitForReading(board));
     }
 
     bool queue(const Bytes& report) {
@@ -205,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LettingGoWithAHeldWrite, ::testing::ValuesIn(kLe
 TEST(WritingThread, StopWritesWhatIsStillQueuedWhileItsBoundLasts) {
     hid::sim::SimulatedBackend sim;
     const auto board = sim.plug(board::simulatedBoard());
-    hid::WritingThread writer(sim.open(sim.listDevices().front(), hid::OpenMode::ReadWrite));
+    hid::WritingThread writer(
+        [&] { return sim.open(sim.listDevices().front(), hid::OpenMode::ReadWrite); });
     sim.setWritesBlocked(board, true);
     writer.queue({0x00, 0x01});
     ASSERT_TRUE(eventually([&] { return sim.blockedWriteCount(board) == 1; }));

@@ -45,3 +45,16 @@ private:
     bool rescued_ = false;
     std::thread watcher_;
 };
+
+// Polls `done`, from a thread other than the one stuck, until it holds or the rescue's time
+// runs out. Only to keep a fault from hanging the run; no timing is asserted.
+inline bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + RescueIfStuck::kRescueAfter;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

@@ -130,11 +130,33 @@ TEST_F(AccessWarning, WhileTheBoxIsShownDeviceChangesAndReadingGoOn) {
     ASSERT_TRUE(waitForNoBoard());
     const auto board = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
+    ASSERT_TRUE(waitForReading(board));
     sim.sendInputReport(board, {0x00, 0x01});
     EXPECT_TRUE(waitFor([&] { return delivered == 1; }));
     EXPECT_EQ(form->StaticText1->caption(), QStringLiteral("INT1 pressed"));
     EXPECT_NE(shownBox(), nullptr) << "the box stays until the user dismisses it";
     EXPECT_FALSE(heldTheLoop);
+    dismiss();
+}
+
+TEST_F(AccessWarning, AReplugWhileTheBoxIsOpenBringsItUpToDateRatherThanAddingOne) {
+    const auto denied = sim.plug(boardWithoutAccess());
+    open();
+    ASSERT_TRUE(waitForBox()) << noBox();
+
+    sim.unplug(denied);
+    ASSERT_TRUE(waitForNoBoard());
+    auto replugged = boardWithoutAccess();
+    replugged.path = "/dev/hidraw8";
+    sim.plug(replugged);
+    const QString told = QString::fromStdString(board::accessDeniedText("/dev/hidraw8"));
+    EXPECT_TRUE(waitFor([&] { return shownBox() != nullptr && shownBox()->text() == told; }))
+        << "the box still names the node that is gone";
+    int shown = 0;
+    for (auto* box : form->findChildren<QMessageBox*>()) {
+        shown += box->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 1);
     dismiss();
 }
 

@@ -48,6 +48,18 @@ protected:
     bool waitForBoard() {
         return waitFor([&] { return form->BoardDevice != nullptr; });
     }
+    // Until the board's reading thread has begun reading: reports sent from then on arrive.
+    bool waitForReading(hid::sim::SimulatedBackend::DeviceId board) {
+        return waitFor([&] { return sim.readingChannelCount(board) > 0; });
+    }
+    // A click on an identity button and the read it starts coming back to `label`, which
+    // shows a mark until then. False when the read never came back.
+    bool clickAndWaitForLabel(QPushButton* button, gui::CaptionLabel* label) {
+        static const QString kPending = QStringLiteral("\x01 read pending");
+        label->setCaption(kPending);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return waitFor([&] { return label->caption() != kPending; });
+    }
     bool waitForNoBoard() {
         return waitFor(
             [&] { return form->lblHIDstatus->caption() == u"Dorlit Board not detected"; });

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "tests/hid/rescue_if_stuck.h"
 #include "tests/window/board_window.h"
 
 namespace {
@@ -79,12 +80,12 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
         const auto [button, label] = pairs[static_cast<int>(c.pair)];
 
         const int before = sim.stringRequestCount(board);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(clickAndWaitForLabel(button, label));
         EXPECT_EQ(label->caption(), c.shown);
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_EQ(sim.stringRequestCount(board) - before, c.requestsFirst);
 
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(clickAndWaitForLabel(button, label));
         EXPECT_EQ(label->caption(), c.shown);
         EXPECT_EQ(sim.stringRequestCount(board) - before, c.requestsFirst + c.requestsSecond);
         form.reset();
@@ -95,8 +96,10 @@ TEST_F(IdentityStrings, EachButtonShowsItsStringByTheLabelRules) {
 
 TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain) {
     const auto first = openWithBoard(board::simulatedBoard(u"FIRST"));
-    for (QPushButton* button : buttons()) {
-        QTest::mouseClick(button, Qt::LeftButton);
+    const std::vector<gui::CaptionLabel*> labels{form->Label1, form->Label2, form->Label3,
+                                                 form->Label4};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        ASSERT_TRUE(clickAndWaitForLabel(buttons()[i], labels[i]));
     }
     const QStringList fetched{"Tolvane", "Dorlit Evaluation Board", "FIRST",
                               "Dorlit HID Interface"};
@@ -116,7 +119,7 @@ TEST_F(IdentityStrings, LabelsKeepTheirTextsAcrossUnplugAndTheNextClickAsksAgain
     ASSERT_TRUE(waitForBoard());
     EXPECT_EQ(shown(), fetched);
     const int before = sim.stringRequestCount(second);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(clickAndWaitForLabel(form->Button1, form->Label1));
     EXPECT_EQ(form->Label1->caption(), QStringLiteral("Tolvane Semiconductors"));
     EXPECT_EQ(sim.stringRequestCount(second) - before, 1);
 }
@@ -132,6 +135,35 @@ TEST_F(IdentityStrings, ClicksWithoutABoardChangeNothing) {
     EXPECT_EQ(form->Label2->caption(), QStringLiteral("Product Name"));
     EXPECT_EQ(form->Label3->caption(), QStringLiteral("Serial Number"));
     EXPECT_EQ(form->Label4->caption(), QStringLiteral("Interface"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IdentityStrings, ABoardThatNeverAnswersLeavesTheWindowAnsweringAndClosing) {
+    open();
+    countDeliveries();
+    const auto board = sim.plug(board::simulatedBoard());
+    ASSERT_TRUE(waitForBoard());
+    ASSERT_TRUE(waitForReading(board));
+    sim.setStringsBlocked(board, true);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sim.blockedStringCount(board) == 1; }));
+    {
+        RescueIfStuck guard([&] { sim.setStringsBlocked(board, false); });
+        EXPECT_EQ(form->Label1->caption(), QStringLiteral("Vendor Name")) << "no answer yet";
+        clickBoxOn(board, 2);
+        EXPECT_EQ(LedMask, 0x04);
+        sim.sendInputReport(board, {0x00, 0x01});
+        EXPECT_TRUE(waitFor([&] { return delivered == 1; }));
+        EXPECT_EQ(form->StaticText1->caption(), QStringLiteral("INT1 pressed"));
+        form->close();
+        form.reset();
+        EXPECT_TRUE(guard.returnedOnItsOwn()) << "the window waited for the board";
+    }
+    sim.setStringsBlocked(board, false);
+    EXPECT_TRUE(waitFor([&] { return sim.openChannelCount(board) == 0; }));
 }
 
 }  // namespace

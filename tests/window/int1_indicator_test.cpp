@@ -34,6 +34,7 @@ protected:
         countDeliveries();
         board = sim.plug(std::move(profile));
         ASSERT_TRUE(waitForBoard());
+        ASSERT_TRUE(waitForReading(board));
     }
 
     // Sends one report and waits until the form has handled it.

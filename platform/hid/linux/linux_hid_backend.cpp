@@ -46,6 +46,7 @@ std::vector<ListedDevice> LinuxHidBackend::listDevices() {
     if (!udev_) {
         return devices;
     }
+    const std::lock_guard lock(udevMutex_);
     UdevEnumeratePtr enumerate{udev_enumerate_new(udev_.get())};
     if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "hidraw") < 0 ||
         udev_enumerate_scan_devices(enumerate.get()) < 0) {
@@ -65,22 +66,27 @@ std::vector<ListedDevice> LinuxHidBackend::listDevices() {
     return devices;
 }
 
+std::optional<HidrawDeviceInfo> LinuxHidBackend::describe(const ListedDevice& device) {
+    const std::lock_guard lock(udevMutex_);
+    // The instance identity is the syspath: when it is gone, so is this plug of the device.
+    UdevDevicePtr udevDevice{udev_device_new_from_syspath(udev_.get(), device.instanceId.c_str())};
+    if (!udevDevice) {
+        return std::nullopt;
+    }
+    const char* subsystem = udev_device_get_subsystem(udevDevice.get());
+    if (subsystem == nullptr || std::strcmp(subsystem, "hidraw") != 0) {
+        return std::nullopt;
+    }
+    return describeHidraw(udevDevice.get());
+}
+
 std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, OpenMode mode,
                                                   OpenRefusal& refusal) {
     refusal = OpenRefusal::Other;
     if (!udev_) {
         return nullptr;
     }
-    // The instance identity is the syspath: when it is gone, so is this plug of the device.
-    UdevDevicePtr udevDevice{udev_device_new_from_syspath(udev_.get(), device.instanceId.c_str())};
-    if (!udevDevice) {
-        return nullptr;
-    }
-    const char* subsystem = udev_device_get_subsystem(udevDevice.get());
-    std::optional<HidrawDeviceInfo> info;
-    if (subsystem != nullptr && std::strcmp(subsystem, "hidraw") == 0) {
-        info = describeHidraw(udevDevice.get());
-    }
+    std::optional<HidrawDeviceInfo> info = describe(device);
     if (!info || info->node != device.path) {
         return nullptr;
     }
@@ -125,6 +131,7 @@ std::unique_ptr<Subscription> LinuxHidBackend::watchDeviceChanges(MainThread& ma
     if (!udev_) {
         return nullptr;
     }
+    const std::lock_guard lock(udevMutex_);
     return watchHidrawChanges(udev_.get(), mainThread, std::move(broadcast));
 }
 

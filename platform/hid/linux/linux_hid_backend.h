@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/linux/hidraw_device_info.h"
 #include "platform/hid/linux/permission_hint.h"
 #include "platform/hid/linux/udev_handles.h"
 #include "platform/hid/linux/usb_string_reader.h"
@@ -36,6 +39,12 @@ public:
                                                      std::function<void()> broadcast) override;
 
 private:
+    // The device's udev description; nothing when it is gone or no hidraw node.
+    std::optional<HidrawDeviceInfo> describe(const ListedDevice& device);
+
+    // libudev's context is not thread-safe, and the scanning thread and the devices' threads
+    // all list and open: one at a time. The opening of a node itself is outside it.
+    std::mutex udevMutex_;
     UdevPtr udev_;
     std::shared_ptr<UsbContext> usb_;
     PermissionHint permissionHint_;

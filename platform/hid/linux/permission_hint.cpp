@@ -7,6 +7,7 @@ void PermissionHint::refused(const DeviceAttributes& attributes, const std::stri
     if (!hint_.concerns || !hint_.concerns(attributes)) {
         return;
     }
+    const std::lock_guard lock(mutex_);
     if (!told_.insert(instanceId).second) {
         return;
     }

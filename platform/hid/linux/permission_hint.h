@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,13 +18,14 @@ public:
     PermissionHint(std::FILE* out, AccessHint hint) : out_(out), hint_(std::move(hint)) {}
 
     // Prints "<program>: no permission to open <device> at <node>; <remedy>" for a device that
-    // the hint concerns, unless it was printed for `instanceId` already.
+    // the hint concerns, unless it was printed for `instanceId` already. Thread-safe.
     void refused(const DeviceAttributes& attributes, const std::string& instanceId,
                  const std::string& node);
 
 private:
     std::FILE* out_;
     AccessHint hint_;
+    std::mutex mutex_;  // the threads that open devices may be refused at once
     std::set<std::string> told_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/hid/sim/simulated_backend.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace hid::sim {
@@ -22,6 +23,8 @@ struct SimulatedBackend::State {
         bool unresponsive = false;
         bool writesBlocked = false;
         int blockedWrites = 0;
+        bool stringsBlocked = false;
+        int blockedStrings = 0;
         std::optional<std::uint32_t> readError;
         std::vector<std::vector<std::uint8_t>> written;
         int stringRequests = 0;
@@ -32,6 +35,7 @@ struct SimulatedBackend::State {
         DeviceId device;
         std::deque<std::vector<std::uint8_t>> queue;
         bool woken = false;
+        bool reading = false;  // has called readReport
     };
     struct Watcher {
         MainThread* mainThread;
@@ -48,6 +52,21 @@ struct SimulatedBackend::State {
     int nextReader = 0;
     std::vector<Watcher> watchers;
     int blockedWrites = 0;  // over all devices: they hold up every open and close
+    bool opensBlocked = false;
+    int blockedOpens = 0;
+
+    // Waits, with `lock` held on `mutex`, while `blocked` holds, counting the wait in `count`.
+    void holdWhile(std::unique_lock<std::mutex>& lock, const std::function<bool()>& blocked,
+                   int& count) {
+        if (!blocked()) {
+            return;
+        }
+        ++count;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !blocked(); });
+        --count;
+        changed.notify_all();
+    }
 
     // Waits, with `lock` held on `mutex`, until no write is blocked.
     void waitForBlockedWrites(std::unique_lock<std::mutex>& lock) {
@@ -137,6 +156,7 @@ public:
             return {ReadStatus::Failed, 0, 5};
         }
         auto& reader = state_->readers.at(reader_);
+        reader.reading = true;
         const auto* device = state_->find(device_);
         const auto ready = [&] {
             return reader.woken || !device->present || device->readError ||
@@ -202,9 +222,12 @@ public:
     }
 
     bool readString(StringRequest request, std::span<char16_t> buffer) override {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
         auto* device = state_->find(device_);
         ++device->stringRequests;
+        state_->holdWhile(
+            lock, [&] { return device->stringsBlocked && device->present; },
+            device->blockedStrings);
         if (!device->present || device->unresponsive) {
             return false;
         }
@@ -381,6 +404,45 @@ int SimulatedBackend::openChannelCount(DeviceId id) const {
     return state_->find(id)->openChannels;
 }
 
+int SimulatedBackend::readingChannelCount(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(std::count_if(
+        state_->readers.begin(), state_->readers.end(),
+        [&](const auto& entry) { return entry.second.device == id && entry.second.reading; }));
+}
+
+int SimulatedBackend::readingChannelCount() const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(std::count_if(state_->readers.begin(), state_->readers.end(),
+                                          [&](const auto& entry) { return entry.second.reading; }));
+}
+
+void SimulatedBackend::setOpensBlocked(bool blocked) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->opensBlocked = blocked;
+    }
+    state_->changed.notify_all();
+}
+
+int SimulatedBackend::blockedOpenCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->blockedOpens;
+}
+
+void SimulatedBackend::setStringsBlocked(DeviceId id, bool blocked) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->find(id)->stringsBlocked = blocked;
+    }
+    state_->changed.notify_all();
+}
+
+int SimulatedBackend::blockedStringCount(DeviceId id) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->find(id)->blockedStrings;
+}
+
 bool SimulatedBackend::servicesPresent() const {
     std::lock_guard lock(state_->mutex);
     return state_->servicesPresent;
@@ -405,7 +467,9 @@ std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, O
     refusal = OpenRefusal::Other;
     DeviceId id = 0;
     {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        state_->holdWhile(
+            lock, [&] { return state_->opensBlocked; }, state_->blockedOpens);
         for (const auto& [key, device] : state_->devices) {
             if (device.instanceId == listed.instanceId && device.present) {
                 const bool allowed = mode == OpenMode::ReadWrite ? device.profile.opensReadWrite

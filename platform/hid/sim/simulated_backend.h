@@ -80,6 +80,20 @@ public:
     // Channels open on the device now, of any mode; for leak checks.
     int openChannelCount(DeviceId id) const;
 
+    // Channels open on the device (on any device, without `id`) that have begun reading input
+    // reports: a report sent from now on reaches them. Reading threads open their own channels,
+    // so a test waits for this before it sends reports to a freshly claimed device.
+    int readingChannelCount(DeviceId id) const;
+    int readingChannelCount() const;
+
+    // Holds every open, of any device, until released (as an open waits for a lock the system
+    // holds), and every string request of `id` (as a board that never answers a control
+    // request). Each counts the calls held right now.
+    void setOpensBlocked(bool blocked);
+    int blockedOpenCount() const;
+    void setStringsBlocked(DeviceId id, bool blocked);
+    int blockedStringCount(DeviceId id) const;
+
     // HidBackend
     bool servicesPresent() const override;
     std::vector<ListedDevice> listDevices() override;

@@ -43,6 +43,10 @@ std::shared_ptr<const HidApi> HidApi::load() {
     return api;
 }
 
+std::shared_ptr<HidApi> HidApi::withoutLibraries() {
+    return std::shared_ptr<HidApi>(new HidApi);
+}
+
 HidApi::~HidApi() {
     if (hid_ != nullptr) {
         ::FreeLibrary(hid_);

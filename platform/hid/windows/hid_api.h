@@ -16,6 +16,9 @@ class HidApi {
 public:
     // nullptr when the HID services are not there.
     static std::shared_ptr<const HidApi> load();
+    // The overlapped I/O below alone, without HID.dll or SetupAPI: for tests, which replace
+    // its functions with a device that never completes.
+    static std::shared_ptr<HidApi> withoutLibraries();
     HidApi(const HidApi&) = delete;
     HidApi& operator=(const HidApi&) = delete;
     ~HidApi();
@@ -34,6 +37,13 @@ public:
     decltype(&::SetupDiEnumDeviceInterfaces) EnumDeviceInterfaces = nullptr;
     decltype(&::SetupDiGetDeviceInterfaceDetailW) GetDeviceInterfaceDetail = nullptr;
     decltype(&::SetupDiDestroyDeviceInfoList) DestroyDeviceInfoList = nullptr;
+
+    // Kernel32's overlapped I/O on device handles, here so that tests can stand in for a
+    // device that never completes a call.
+    decltype(&::WriteFile) WriteFile = &::WriteFile;
+    decltype(&::WaitForSingleObject) WaitForSingleObject = &::WaitForSingleObject;
+    decltype(&::CancelIoEx) CancelIoEx = &::CancelIoEx;
+    decltype(&::GetOverlappedResult) GetOverlappedResult = &::GetOverlappedResult;
 
     GUID hidGuid{};
 

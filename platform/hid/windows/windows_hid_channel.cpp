@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/hid/device_waits.h"
 #include "platform/hid/windows/hid_requests.h"
 
 namespace hid::windows {
@@ -145,13 +146,19 @@ bool WindowsHidChannel::writeReport(std::span<const std::uint8_t> report, std::u
     OVERLAPPED overlapped{};
     overlapped.hEvent = writeEvent_.get();
     ::ResetEvent(writeEvent_.get());
-    if (!::WriteFile(device_.get(), report.data(), static_cast<DWORD>(report.size()), nullptr,
-                     &overlapped) &&
+    if (!api_->WriteFile(device_.get(), report.data(), static_cast<DWORD>(report.size()), nullptr,
+                         &overlapped) &&
         ::GetLastError() != ERROR_IO_PENDING) {
         return false;
     }
+    // Windows keeps a write a board does not take for ever: it is cancelled after the bound,
+    // and the wait below returns once the system has let go of `overlapped` and the report.
+    if (api_->WaitForSingleObject(writeEvent_.get(), static_cast<DWORD>(waits::kWrite.count())) !=
+        WAIT_OBJECT_0) {
+        api_->CancelIoEx(device_.get(), &overlapped);
+    }
     DWORD count = 0;
-    if (!::GetOverlappedResult(device_.get(), &overlapped, &count, TRUE)) {
+    if (!api_->GetOverlappedResult(device_.get(), &overlapped, &count, TRUE)) {
         return false;
     }
     written = count;

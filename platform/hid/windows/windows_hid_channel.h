@@ -11,7 +11,8 @@ namespace hid::windows {
 
 // A channel on one HID device handle, opened for overlapped I/O. A read that a slice or a
 // wake() interrupts stays pending on the device and is picked up by the next readReport, so
-// no input report is lost between slices. Writes wait for the system without a time limit.
+// no input report is lost between slices. A write the device does not take within waits::kWrite
+// is cancelled and fails.
 class WindowsHidChannel final : public HidChannel {
 public:
     // nullptr when its events cannot be made. `reports` false: a query-only handle, whose

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+
+// Every bound the device layer puts on a wait for a device, in one place. No thread of the
+// device layer waits for a device without one of these, and the main thread waits for none.
+namespace hid::waits {
+
+// A release (and the end of a visit) waits this long for a device's threads to finish what
+// they hold, then leaves a thread still inside a system call to end on its own: a board that
+// takes its reports finishes within its polling interval, a few milliseconds, and a quarter of
+// a second keeps the release of a stuck one from feeling like a hang.
+inline constexpr std::chrono::milliseconds kStop{250};
+
+// A synchronous output report (dorlit-ctl) and, on Windows, every overlapped write before it is
+// cancelled: a board that reads its OUT endpoint takes a report within milliseconds; one second
+// tells a stuck board apart even on a loaded machine, well before Linux's own 5 s.
+inline constexpr std::chrono::milliseconds kWrite{1000};
+
+// A synchronous string or descriptor read, opening included: the serial number costs two USB
+// control requests, which the Linux backend gives up after 1 s each.
+inline constexpr std::chrono::milliseconds kQuery{2500};
+
+}  // namespace hid::waits
