@@ -61,6 +61,26 @@ bool TJvHidDevice::WriteReport(const void* buffer, std::uint32_t count, std::uin
     return writeChannel_->writeReport(report, written);
 }
 
+std::vector<std::uint8_t> TJvHidDevice::ReadInputReport(std::uint8_t reportId) {
+    if (!attached_) {
+        return {};
+    }
+    if (!writeChannel_) {
+        writeChannel_ = openForReports();
+        if (!writeChannel_) {
+            return {};
+        }
+    }
+    std::vector<std::uint8_t> report(std::max<std::size_t>(caps_.InputReportByteLength, 1));
+    report[0] = reportId;
+    std::size_t bytes = 0;
+    if (!writeChannel_->readInputReport(report, bytes)) {
+        return {};
+    }
+    report.resize(bytes);
+    return report;
+}
+
 bool TJvHidDevice::WriteReportQueued(const void* buffer, std::uint32_t count) {
     if (!attached_ || count == 0) {
         return false;

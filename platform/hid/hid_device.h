@@ -57,6 +57,13 @@ public:
     // waits for the writing a bounded time (WritingThread::kStopWait) and writes nothing after.
     bool WriteReportQueued(const void* buffer, std::uint32_t count);
 
+    // Asks the device for its current input report with ID `reportId` (0x00 for a device
+    // without numbered reports), synchronously on the channel WriteReport uses. Main thread.
+    // The report, report-ID byte first, Caps().InputReportByteLength bytes at most; empty
+    // where the device is gone, cannot be opened or does not answer. Waits at most the
+    // system's bound for a control request (HidChannel::readInputReport).
+    std::vector<std::uint8_t> ReadInputReport(std::uint8_t reportId);
+
     // The USB manufacturer, product and serial number strings as UTF-16, or empty text. A
     // non-empty result is kept and served again without asking the device. Never throws.
     std::u16string ReadVendorString();

@@ -37,8 +37,9 @@ public:
     ~CtlSession();
 
     // Runs one parsed command and returns its exit status. A command whose output did not
-    // reach `out` fails with the I/O status, unless it ends quietly on a closed pipe.
-    int run(Invocation& invocation);
+    // reach `out` fails with the I/O status, unless it ends quietly on a closed pipe and
+    // `mayEndQuietly` (a line of a script may not: the lines after it would go unrun).
+    int run(Invocation& invocation, bool mayEndQuietly = true);
 
     // The controller, started at the first call; nullptr where the system has no HID services.
     hid::TJvHidDeviceController* controller();
