@@ -31,6 +31,10 @@ struct SessionIo {
 // are followed between them.
 class CtlSession {
 public:
+    // How long a command's wait runs the loop before it looks at its own ends again (deadlines,
+    // counts); an interrupt or a device change wakes the loop sooner.
+    static constexpr std::chrono::milliseconds kLoopSlice{50};
+
     CtlSession(hid::HidBackend& backend, hid::PlainMainLoop& loop, SessionIo io);
     CtlSession(const CtlSession&) = delete;
     CtlSession& operator=(const CtlSession&) = delete;

@@ -10,8 +10,6 @@
 namespace ctl {
 namespace {
 
-constexpr auto kLoopSlice = std::chrono::milliseconds(50);
-
 std::optional<unsigned> parseCount(const std::string& text) {
     unsigned value = 0;
     const char* end = text.data() + text.size();
@@ -162,8 +160,9 @@ bool WatchCommand::followBoard() {
             return true;
         }
         session_->loop().runOnce(std::min<std::chrono::milliseconds>(
-            kLoopSlice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                            std::chrono::milliseconds(1)));
+            CtlSession::kLoopSlice,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                std::chrono::milliseconds(1)));
     }
     return false;
 }
