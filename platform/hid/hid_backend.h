@@ -73,6 +73,18 @@ public:
     // backend gives up a USB control request after 1 s; Windows' HID requests set their own.
     virtual bool readString(StringRequest request, std::span<char16_t> buffer) = 0;
 
+    // Asks the device for its current input report with the ID in buffer[0] (0x00 for a device
+    // without numbered reports), as a control request, and copies it into `buffer`, report-ID
+    // byte first; `bytes` is its length. Any thread the channel's calls come from. False where
+    // the device does not answer, stalls or the system cannot ask (the default). Waits at most
+    // the system's bound for a control request: usbhid's 5 s on Linux, kInputReportWait on
+    // Windows.
+    virtual bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+        static_cast<void>(buffer);
+        bytes = 0;
+        return false;
+    }
+
     // The device's report descriptor as the system holds it, into `out`. False where the system
     // gives none (Windows keeps only its parsed form) or it cannot be read. Asks the system only.
     virtual bool readReportDescriptor(std::vector<std::uint8_t>& out) {

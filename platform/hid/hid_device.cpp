@@ -188,6 +188,39 @@ bool TJvHidDevice::WriteReport(const void* buffer, std::uint32_t count, std::uin
     return outcome->ok;
 }
 
+std::vector<std::uint8_t> TJvHidDevice::ReadInputReport(std::uint8_t reportId) {
+    if (!attached_) {
+        return {};
+    }
+    struct Outcome {
+        std::optional<OpenRefusal> tried;
+        std::vector<std::uint8_t> report;
+    };
+    std::function<Outcome()> job = [channels = queryChannels(), reportId,
+                                    length = caps_.InputReportByteLength] {
+        Outcome outcome;
+        HidChannel* channel = channels->forReports(outcome.tried);
+        if (channel == nullptr) {
+            return outcome;
+        }
+        outcome.report.assign(std::max<std::size_t>(length, 1), 0);
+        outcome.report[0] = reportId;
+        std::size_t bytes = 0;
+        if (channel->readInputReport(outcome.report, bytes)) {
+            outcome.report.resize(bytes);
+        } else {
+            outcome.report.clear();
+        }
+        return outcome;
+    };
+    std::optional<Outcome> outcome = queries().runWaiting(std::move(job), waits::kQuery);
+    if (!outcome) {
+        return {};
+    }
+    noteOpen(outcome->tried);
+    return std::move(outcome->report);
+}
+
 bool TJvHidDevice::WriteReportQueued(const void* buffer, std::uint32_t count) {
     if (!attached_ || readWriteRefused_ || count == 0) {
         return false;

@@ -67,6 +67,12 @@ public:
     // The release lets the writing finish for at most waits::kStop and writes nothing after.
     bool WriteReportQueued(const void* buffer, std::uint32_t count);
 
+    // Asks the device for its current input report with ID `reportId` (0x00 for a device
+    // without numbered reports), on the query worker. The report, report-ID byte first,
+    // Caps().InputReportByteLength bytes at most; empty where the device is gone, cannot be
+    // opened or does not answer. Waits at most waits::kQuery.
+    std::vector<std::uint8_t> ReadInputReport(std::uint8_t reportId);
+
     // The USB manufacturer, product and serial number strings as UTF-16, or empty text, read
     // on the query worker; waits at most waits::kQuery, then gives what is stored (empty text
     // unless an earlier read succeeded). A non-empty result is kept and served again without

@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "2026-01-02T03:04:05.678Z state INT1 not pressed\n",
                   R"({"time":"2026-01-02T03:04:05.678Z","event":"state","int1":false})"
                   "\n"},
+        WatchLine{ctl::WatchEvent::StateUnknown, "2026-01-02T03:04:05.678Z state unknown\n",
+                  R"({"time":"2026-01-02T03:04:05.678Z","event":"state","int1":null})"
+                  "\n"},
         WatchLine{ctl::WatchEvent::Pressed, "2026-01-02T03:04:05.678Z INT1 pressed\n",
                   R"({"time":"2026-01-02T03:04:05.678Z","event":"pressed","int1":true})"
                   "\n"},

@@ -336,6 +336,7 @@ TEST_F(CtlSessionTest, RawStringsSkipTheSerialNumberCheck) {
 }
 
 struct WatchCase {
+    std::optional<Bytes> answer;  // to the request for the current input report; none: no answer
     std::vector<Bytes> reports;
     std::string count;
     std::vector<std::string> lines;  // after the watching line, without the time stamp
@@ -343,12 +344,15 @@ struct WatchCase {
 
 class WatchReports : public CtlSessionTest, public ::testing::WithParamInterface<WatchCase> {};
 
-// The first report tells where INT1 stands, which is no change; only the first data byte
-// counts, and a repeat of a state is no change.
+// The state comes at once where the board answers the request for it, and from the first
+// report where it does not, which is then no change; only the first data byte counts, a repeat
+// of a state is no change, and nothing is written after the count is reached.
 TEST_P(WatchReports, GiveTheStateThenOneLinePerChangeUntilCount) {
-    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    profile.currentInputReport = GetParam().answer;
+    const auto id = sim.plug(profile);
     board = std::thread([&] {
-        ASSERT_TRUE(out.waitFor("watching"));
+        ASSERT_TRUE(out.waitFor("state"));
         for (const Bytes& report : GetParam().reports) {
             sim.sendInputReport(id, report);
         }
@@ -367,13 +371,32 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WatchReports,
     ::testing::Values(
         // "Wait for a press": the released state at the start is not the awaited change.
-        WatchCase{{{0x00, 0x00}, {0x00, 0x00}, {0x00, 0x01}},
+        WatchCase{std::nullopt,
+                  {{0x00, 0x00}, {0x00, 0x00}, {0x00, 0x01}},
                   "1",
-                  {"state INT1 not pressed", "INT1 pressed"}},
+                  {"state unknown", "state INT1 not pressed", "INT1 pressed"}},
         WatchCase{
+            std::nullopt,
             {{0x00, 0x01}, {0x00, 0x80}, {0x05, 0xFF, 0x00}, {0x00, 0x00, 0x01}, {0x00, 0x01}},
             "2",
-            {"state INT1 pressed", "INT1 not pressed", "INT1 pressed"}}));
+            {"state unknown", "state INT1 pressed", "INT1 not pressed", "INT1 pressed"}},
+        // Reports still on their way when the count is reached give no line.
+        WatchCase{std::nullopt,
+                  {{0x00, 0x00}, {0x00, 0x01}, {0x00, 0x00}, {0x00, 0x01}, {0x00, 0x00}},
+                  "1",
+                  {"state unknown", "state INT1 not pressed", "INT1 pressed"}},
+        // A board that reports only on change: its first report is the first change.
+        WatchCase{
+            Bytes{0x00, 0x00}, {{0x00, 0x01}}, "1", {"state INT1 not pressed", "INT1 pressed"}},
+        WatchCase{Bytes{0x00, 0x01},
+                  {{0x00, 0x01}, {0x00, 0x00}, {0x00, 0x01}},
+                  "1",
+                  {"state INT1 pressed", "INT1 not pressed"}},
+        // An answer without a data byte carries no state.
+        WatchCase{Bytes{0x00},
+                  {{0x00, 0x01}, {0x00, 0x00}},
+                  "1",
+                  {"state unknown", "state INT1 pressed", "INT1 not pressed"}}));
 
 TEST_F(CtlSessionTest, WatchTimeoutBeforeCountHasItsOwnStatus) {
     sim.plug(boardAt("/dev/hidraw0", u"A-1"));
@@ -381,14 +404,53 @@ TEST_F(CtlSessionTest, WatchTimeoutBeforeCountHasItsOwnStatus) {
     EXPECT_EQ(run({"watch", "--timeout", "0.2"}), ctl::kSuccess);
 }
 
-TEST_F(CtlSessionTest, WatchEndsWhenInterrupted) {
-    sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+struct InterruptCase {
+    std::vector<std::string> arguments;
+    bool boardPlugged;        // an unresponsive board: no reports, no answers
+    std::string waitForLine;  // what the command writes before it waits; empty: nothing
+    int status;
+};
+
+class Interrupted : public CtlSessionTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+// Ctrl+C ends whatever wait a command is in: for a board to be plugged in, for reports of a
+// board that sends none, for the next script line on an input that stays open. A script line
+// that comes after the interrupt is not run.
+TEST_P(Interrupted, EndsTheCommand) {
+    std::optional<hid::sim::SimulatedBackend::DeviceId> id;
+    if (GetParam().boardPlugged) {
+        id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+        sim.setUnresponsive(*id, true);
+    }
     board = std::thread([&] {
-        ASSERT_TRUE(out.waitFor("watching"));
+        if (!GetParam().waitForLine.empty()) {
+            ASSERT_TRUE(out.waitFor(GetParam().waitForLine));
+        }
+        std::this_thread::sleep_for(50ms);  // most likely inside the wait by now
         stop = true;
     });
-    EXPECT_EQ(run({"watch"}), ctl::kSuccess);
+    EXPECT_EQ(run(GetParam().arguments), GetParam().status);
+    board.join();
+    script.write("leds 1\n");
+    script.end();
+    if (id) {
+        EXPECT_TRUE(sim.writtenReports(*id).empty());
+        EXPECT_EQ(sim.openChannelCount(*id), 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Interrupted,
+    ::testing::Values(InterruptCase{{"--wait", "60", "list"}, false, "", ctl::kNoBoard},
+                      InterruptCase{{"--wait", "60", "leds", "1"}, false, "", ctl::kNoBoard},
+                      InterruptCase{{"--wait", "60", "strings"}, false, "", ctl::kNoBoard},
+                      InterruptCase{{"watch"}, true, "state unknown", ctl::kSuccess},
+                      InterruptCase{{"watch", "--count", "1", "--timeout", "60"},
+                                    true,
+                                    "state unknown",
+                                    ctl::kSuccess},
+                      InterruptCase{{"script"}, true, "", ctl::kSuccess},
+                      InterruptCase{{"--wait", "60", "script"}, true, "", ctl::kSuccess}));
 
 TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
     const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
@@ -412,6 +474,9 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
                               R"("event":"watching","path":"/dev/hidraw0","serial":"A-1"})"
                               "\n" +
                               time +
+                              R"("event":"state","int1":null})"
+                              "\n" +
+                              time +
                               R"("event":"state","int1":true})"
                               "\n" +
                               time +
@@ -422,6 +487,9 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
                               "\n" +
                               time +
                               R"("event":"plugged","path":"/dev/hidraw5","serial":"A-1"})"
+                              "\n" +
+                              time +
+                              R"("event":"state","int1":null})"
                               "\n" +
                               time +
                               R"("event":"state","int1":false})"
@@ -725,16 +793,34 @@ TEST_F(CtlSessionTest, ScriptLinesPickTheCommandLinesBoardUnlessTheyNameOne) {
     EXPECT_EQ(sim.writtenReports(first), (std::vector<Bytes>{{0x00, 0x02}}));
 }
 
-TEST_F(CtlSessionTest, ScriptEndsWhenItsOutputFails) {
+struct ScriptOutputCase {
+    std::string lines;
+    std::errc error;
+    std::vector<Bytes> reports;  // what reached the board before the script ended
+};
+
+class ScriptOutputFails : public CtlSessionTest,
+                          public ::testing::WithParamInterface<ScriptOutputCase> {};
+
+// A script whose output is gone ends with the I/O status and one line, whichever of its
+// commands met the failure: a closed pipe ends a watch quietly only on its own, since a script
+// that stops there has not run the rest of its lines.
+TEST_P(ScriptOutputFails, EndsTheScriptAsAnIoError) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
-    out.failAfter(0, std::errc::no_space_on_device);
-    script.write("leds 1\nleds 2\n");
+    out.failAfter(0, GetParam().error);
+    script.write(GetParam().lines);
     script.end();
-    const int status = run({"script"});
-    EXPECT_EQ(status, ctl::kIoError);
-    EXPECT_EQ(sim.writtenReports(id), (std::vector<Bytes>{{0x00, 0x01}}));
-    expectOneErrorLine(cannotWrite(std::errc::no_space_on_device));
+    EXPECT_EQ(run({"script"}), ctl::kIoError);
+    EXPECT_EQ(sim.writtenReports(id), GetParam().reports);
+    expectOneErrorLine(cannotWrite(GetParam().error));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptOutputFails,
+    ::testing::Values(
+        ScriptOutputCase{"leds 1\nleds 2\n", std::errc::no_space_on_device, {{0x00, 0x01}}},
+        ScriptOutputCase{"leds 1\nleds 2\n", std::errc::broken_pipe, {{0x00, 0x01}}},
+        ScriptOutputCase{"watch --timeout 60\nleds 2\n", std::errc::broken_pipe, {}}));
 
 TEST_F(CtlSessionTest, ScriptRunsEachLineAndMarksItsEnd) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));

@@ -10,8 +10,6 @@
 namespace ctl {
 namespace {
 
-constexpr auto kLoopSlice = std::chrono::milliseconds(50);
-
 bool isBoard(const hid::TJvHidDevice& device) {
     return board::isBoard(device.VendorID(), device.ProductID());
 }
@@ -49,7 +47,7 @@ std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& 
         const int seen = session.deviceChanges();
         while (session.deviceChanges() == seen && !session.stopRequested() &&
                std::chrono::steady_clock::now() < deadline) {
-            session.loop().runOnce(kLoopSlice);
+            session.loop().runOnce(CtlSession::kLoopSlice);
         }
     }
 }

@@ -10,10 +10,12 @@
 namespace ctl {
 
 std::vector<CommandEntry> commandTable() {
+    // clang-format off: one row per command, its fields in the order of CommandEntry
     return {
         {"list",
          "  list               every attached board: path, serial number, version\n",
          {},
+         "--wait, then up to 1 s per board for its serial number",
          false,
          &parseListCommand},
         {"leds",
@@ -21,10 +23,12 @@ std::vector<CommandEntry> commandTable() {
          "                     is P1.(16+k)) or pins such as P1.18=on P1.16=off, all others\n"
          "                     off\n",
          {},
+         "--wait, then the write: up to 5 s on Linux (the kernel's USB timeout),\n"
+         "           the HID layer's write bound on Windows",
          true,
          &parseLedsCommand},
         {"watch",
-         "  watch              INT1's state when the board's first report comes, then one\n"
+         "  watch              INT1's state at the start (asked of the board), then one\n"
          "                     line with a time stamp per INT1 change (and per unplug or\n"
          "                     plug) until Ctrl+C, SIGTERM, --count, --timeout or a closed\n"
          "                     pipe\n",
@@ -33,6 +37,8 @@ std::vector<CommandEntry> commandTable() {
            "                     after a replug, is no change)\n"},
           {"--timeout", "a number of seconds",
            "  --timeout S        watch: end after S seconds\n"}},
+         "--timeout (without it, until Ctrl+C); INT1's state is asked once per\n"
+         "           claim, up to 5 s on Linux and 1 s on Windows",
          false,
          &parseWatchCommand},
         {"strings",
@@ -43,15 +49,19 @@ std::vector<CommandEntry> commandTable() {
              "                     without the check of the serial number against the\n"
              "                     language list (for systems that cannot read that list)\n",
          {{"--raw", "", ""}},
+         "--wait, then up to 1 s for each of the four strings on Linux, the HID\n"
+         "           layer's string bound on Windows",
          false,
          &parseStringsCommand},
         {"script",
          "  script             for test rigs: runs each line of standard input as a command\n"
          "                     (the options given here added) and writes \"# exit N\" after it\n",
          {},
+         "each line its own, until standard input ends",
          false,
          &parseScriptCommand},
     };
+    // clang-format on
 }
 
 std::vector<OptionSpec> commonOptionSpecs() {

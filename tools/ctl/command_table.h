@@ -16,12 +16,14 @@ struct OptionSpec {
     std::string help;
 };
 
-// One row of the command table: the name, the usage lines, the command's own options and the
-// parser that makes the command from them.
+// One row of the command table: the name, the usage lines, the command's own options, its time
+// limit and the parser that makes the command from them.
 struct CommandEntry {
     std::string name;
     std::string usage;  // "leds VALUE         set the eight LEDs ...", one or more lines
     std::vector<OptionSpec> options;
+    // How long the command may take on a board that does not answer, for the usage text.
+    std::string bound;
     bool takesWords = false;  // positional words after the name (leds' value)
     ParsedCommand (*parse)(const CommandArguments& arguments) = nullptr;
 };

@@ -187,10 +187,11 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
 }
 
 std::string usageText() {
+    const std::vector<CommandEntry> table = commandTable();
     std::string text = "usage: dorlit-ctl [options] COMMAND\nTalks to Dorlit boards (USB HID " +
                        board::usbId() + ") from the command line.\n\nCommands:\n";
     std::vector<OptionSpec> options = commonOptionSpecs();
-    for (const CommandEntry& entry : commandTable()) {
+    for (const CommandEntry& entry : table) {
         text += entry.usage;
         options.insert(options.end(), entry.options.begin(), entry.options.end());
     }
@@ -198,12 +199,21 @@ std::string usageText() {
     for (const OptionSpec& option : options) {
         text += option.help;
     }
+    text += "  --help, --version\n\nTime limits on a board that does not answer:\n";
+    for (const CommandEntry& entry : table) {
+        text += "  " + entry.name +
+                std::string(9 - std::min<std::size_t>(entry.name.size(), 8), ' ') + entry.bound +
+                "\n";
+    }
     return text +
-           "  --help, --version\n"
+           "Ctrl+C or SIGTERM ends every command at once; one that the board holds inside a\n"
+           "request ends half a second later with status 130 (on Linux a write the kernel\n"
+           "holds keeps the process until the kernel gives up, up to 5 s).\n"
            "\n"
            "Exit status: 0 success, 1 I/O error (also a failed write of standard output),\n"
            "2 usage error (also a --serial that more than one board has), 3 no board found,\n"
-           "4 watch --timeout passed before --count changes.\n";
+           "4 watch --timeout passed before --count changes, 130 interrupted while the board\n"
+           "held a request.\n";
 }
 
 }  // namespace ctl

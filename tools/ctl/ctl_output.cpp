@@ -26,6 +26,7 @@ const char* eventName(WatchEvent event) {
             return "watching";
         case WatchEvent::InitiallyPressed:
         case WatchEvent::InitiallyReleased:
+        case WatchEvent::StateUnknown:
             return "state";
         case WatchEvent::Pressed:
             return "pressed";
@@ -117,6 +118,8 @@ std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEv
         std::string out = "{\"time\":\"" + time + "\",\"event\":\"" + eventName(event) + "\"";
         if (const auto pressed = int1Of(event)) {
             out += std::string(",\"int1\":") + (*pressed ? "true" : "false");
+        } else if (event == WatchEvent::StateUnknown) {
+            out += ",\"int1\":null";
         } else {
             out += "," + boardJsonFields(board);
         }
@@ -127,6 +130,8 @@ std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEv
             return time + " state INT1 pressed\n";
         case WatchEvent::InitiallyReleased:
             return time + " state INT1 not pressed\n";
+        case WatchEvent::StateUnknown:
+            return time + " state unknown\n";
         case WatchEvent::Pressed:
             return time + " INT1 pressed\n";
         case WatchEvent::Released:

@@ -21,12 +21,13 @@ struct BoardStrings {
     std::string interfaceName;  // the interface string (board::kInterfaceStringIndex)
 };
 
-// InitiallyPressed and InitiallyReleased: INT1 as the first report of a claim finds it, which
-// is a starting state and no change.
+// InitiallyPressed and InitiallyReleased: INT1 where a claim starts, which is a starting state
+// and no change; StateUnknown where the board does not say, until its first report.
 enum class WatchEvent {
     Watching,
     InitiallyPressed,
     InitiallyReleased,
+    StateUnknown,
     Pressed,
     Released,
     Unplugged,

@@ -14,9 +14,10 @@ CtlSession::CtlSession(hid::HidBackend& backend, hid::PlainMainLoop& loop, Sessi
 
 CtlSession::~CtlSession() = default;
 
-int CtlSession::run(Invocation& invocation) {
+int CtlSession::run(Invocation& invocation, bool mayEndQuietly) {
     const int status = invocation.command->run(*this, invocation.common);
-    return output_.checkOutput(status, invocation.command->endsQuietlyOnClosedPipe());
+    return output_.checkOutput(status,
+                               mayEndQuietly && invocation.command->endsQuietlyOnClosedPipe());
 }
 
 hid::TJvHidDeviceController* CtlSession::controller() {
@@ -34,7 +35,7 @@ hid::TJvHidDeviceController* CtlSession::controller() {
         }
     };
     // The start-up rescan raises OnDeviceChange once the loop runs.
-    loop_.runUntil([this] { return deviceChanges_ > 0; }, kStartUpLimit);
+    loop_.runUntil([this] { return deviceChanges_ > 0 || io_.stop; }, kStartUpLimit);
     return controller_.get();
 }
 

@@ -31,14 +31,19 @@ struct SessionIo {
 // are followed between them.
 class CtlSession {
 public:
+    // How long a command's wait runs the loop before it looks at its own ends again (deadlines,
+    // counts); an interrupt or a device change wakes the loop sooner.
+    static constexpr std::chrono::milliseconds kLoopSlice{50};
+
     CtlSession(hid::HidBackend& backend, hid::PlainMainLoop& loop, SessionIo io);
     CtlSession(const CtlSession&) = delete;
     CtlSession& operator=(const CtlSession&) = delete;
     ~CtlSession();
 
     // Runs one parsed command and returns its exit status. A command whose output did not
-    // reach `out` fails with the I/O status, unless it ends quietly on a closed pipe.
-    int run(Invocation& invocation);
+    // reach `out` fails with the I/O status, unless it ends quietly on a closed pipe and
+    // `mayEndQuietly` (a line of a script may not: the lines after it would go unrun).
+    int run(Invocation& invocation, bool mayEndQuietly = true);
 
     // The controller, started at the first call; nullptr where the system has no HID services.
     hid::TJvHidDeviceController* controller();

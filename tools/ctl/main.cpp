@@ -1,5 +1,4 @@
 // dorlit-ctl: the Dorlit board from the command line, for scripts and test rigs.
-#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"
+#include "tools/ctl/interrupt_watch.h"
 #include "tools/ctl/standard_output.h"
 
 #ifdef _WIN32
@@ -21,38 +21,18 @@
 
 namespace {
 
-// Set by Ctrl+C / SIGINT / SIGTERM; watch and script mode end at their next look.
-std::atomic<bool> interrupted{false};
-
+void setUpOutput() {
 #ifdef _WIN32
-BOOL WINAPI onConsoleControl(DWORD) {
-    interrupted = true;
-    return TRUE;
-}
-
-void setUpSignals() {
-    ::SetConsoleCtrlHandler(&onConsoleControl, TRUE);
     ::SetConsoleOutputCP(CP_UTF8);  // the output is UTF-8 text
-}
 #else
-void onSignal(int) {
-    interrupted = true;
-}
-
-void setUpSignals() {
-    struct sigaction action {};
-    action.sa_handler = &onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     // A closed pipe is a failed write that the program reports (or, in watch, its end), not
     // a silent death.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
-}
 #endif
+}
 
 }  // namespace
 
@@ -62,17 +42,19 @@ int main(int argc, char** argv) {
         std::cerr << "dorlit-ctl: " << error->message << std::endl;
         return ctl::kUsageError;
     }
-    setUpSignals();
+    setUpOutput();
 
     ctl::StandardOutput output;
     hid::PlainMainLoop loop;
+    // Before the backend and the session, which may start threads: they inherit its signal mask.
+    const ctl::InterruptWatch interrupts(loop);
     const auto backend = hid::makeSystemBackend(board::accessHint("dorlit-ctl"));
     int status = ctl::kSuccess;
     {
         ctl::CtlSession session(
             *backend, loop,
             {output.stream(), std::cerr, [] { return std::chrono::system_clock::now(); },
-             interrupted, [&output] { return output.error(); }, 0});
+             interrupts.stop(), [&output] { return output.error(); }, 0});
         status = session.run(std::get<ctl::Invocation>(parsed));
     }
     // The session has reported a failed write already; a close can still fail where no

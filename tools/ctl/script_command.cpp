@@ -61,7 +61,7 @@ int ScriptCommand::runLine(CtlSession& session, const CommonOptions& base,
     if (options.wait.count() == 0) {
         options.wait = base.wait;
     }
-    return session.run(invocation);
+    return session.run(invocation, false);
 }
 
 }  // namespace ctl

@@ -10,8 +10,6 @@
 namespace ctl {
 namespace {
 
-constexpr auto kLoopSlice = std::chrono::milliseconds(50);
-
 std::optional<unsigned> parseCount(const std::string& text) {
     unsigned value = 0;
     const char* end = text.data() + text.size();
@@ -65,6 +63,7 @@ int WatchCommand::run(CtlSession& session, const CommonOptions& common) {
     bool timedOut = false;
     if (board_) {
         write(WatchEvent::Watching, row_);
+        writeState();
         session.setOnDeviceChange([this] { onDeviceChange(); });
         timedOut = followBoard();
         session.setOnDeviceChange(nullptr);
@@ -76,11 +75,14 @@ int WatchCommand::run(CtlSession& session, const CommonOptions& common) {
 }
 
 void WatchCommand::onReport(const std::uint8_t* data, std::uint16_t size) {
+    if (finished()) {
+        return;  // a report that was on its way when the watch ended: no line after the last
+    }
     const std::optional<bool> pressed = board::int1Pressed(data, size);
     if (!pressed || lastPressed_ == pressed) {
         return;  // no INT1 byte (not from the board), or no change
     }
-    // The first report of a claim tells where INT1 stands, not that it moved.
+    // Where the board did not tell its state, its first report does; that is no move.
     WatchEvent event = *pressed ? WatchEvent::InitiallyPressed : WatchEvent::InitiallyReleased;
     if (lastPressed_) {
         event = *pressed ? WatchEvent::Pressed : WatchEvent::Released;
@@ -121,6 +123,20 @@ void WatchCommand::onDeviceChange() {
         return;
     }
     write(WatchEvent::Plugged, row_);
+    writeState();
+}
+
+void WatchCommand::writeState() {
+    // Asked rather than awaited: a board that reports only on change would otherwise show its
+    // first press as the state, and it would not count. The board numbers no reports.
+    const std::vector<std::uint8_t> report = board_.device().ReadInputReport(0x00);
+    lastPressed_ =
+        report.empty() ? std::nullopt : board::int1Pressed(report.data() + 1, report.size() - 1);
+    if (!lastPressed_) {
+        write(WatchEvent::StateUnknown, {});  // the first report then gives the state
+    } else {
+        write(*lastPressed_ ? WatchEvent::InitiallyPressed : WatchEvent::InitiallyReleased, {});
+    }
 }
 
 void WatchCommand::cannotRead() {
@@ -144,8 +160,9 @@ bool WatchCommand::followBoard() {
             return true;
         }
         session_->loop().runOnce(std::min<std::chrono::milliseconds>(
-            kLoopSlice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                            std::chrono::milliseconds(1)));
+            CtlSession::kLoopSlice,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                std::chrono::milliseconds(1)));
     }
     return false;
 }

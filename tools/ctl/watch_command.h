@@ -26,6 +26,8 @@ public:
 private:
     void onReport(const std::uint8_t* data, std::uint16_t size);
     void onDeviceChange();
+    // Writes INT1's state where the claimed board tells it, and "state unknown" where not.
+    void writeState();
     // Releases the board after writing why its reports cannot be read; ends the watch.
     void cannotRead();
     // Runs the loop until the watch ends; whether --timeout passed first.
@@ -38,7 +40,7 @@ private:
     const CommonOptions* common_ = nullptr;
     ClaimedBoard board_;
     BoardRow row_;                     // the board watched last, for the unplug line
-    std::optional<bool> lastPressed_;  // unknown until the first report of each claim
+    std::optional<bool> lastPressed_;  // unknown until the board tells it
     unsigned changes_ = 0;
     std::optional<int> failed_;  // the status of an error that ends the watch
 };

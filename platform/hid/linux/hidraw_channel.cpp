@@ -1,8 +1,10 @@
 #include "platform/hid/linux/hidraw_channel.h"
 
 #include <fcntl.h>
+#include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,6 +212,24 @@ bool HidrawChannel::writeReport(std::span<const std::uint8_t> report, std::uint3
 
 bool HidrawChannel::readString(StringRequest request, std::span<char16_t> buffer) {
     return strings_ && strings_->readString(request, buffer);
+}
+
+bool HidrawChannel::readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    bytes = 0;
+    if (!device_.valid() || buffer.empty()) {
+        return false;
+    }
+    // usbhid sends GET_REPORT and waits for its own control timeout; a device without
+    // numbered reports gets its data after the 0x00 byte, as a read gives it.
+    int got = 0;
+    do {
+        got = ::ioctl(device_.get(), HIDIOCGINPUT(buffer.size()), buffer.data());
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        return false;
+    }
+    bytes = std::min(static_cast<std::size_t>(got), buffer.size());
+    return true;
 }
 
 bool HidrawChannel::readReportDescriptor(std::vector<std::uint8_t>& out) {

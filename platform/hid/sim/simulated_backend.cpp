@@ -139,6 +139,20 @@ public:
         return true;
     }
 
+    bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override {
+        std::lock_guard lock(state_->mutex);
+        const auto* device = state_->find(device_);
+        bytes = 0;
+        if (mode_ != OpenMode::ReadWrite || !device->present || device->unresponsive ||
+            !device->profile.currentInputReport || buffer.empty()) {
+            return false;
+        }
+        const auto& report = *device->profile.currentInputReport;
+        bytes = std::min(report.size(), buffer.size());
+        std::copy_n(report.begin(), bytes, buffer.begin());
+        return bytes > 0;
+    }
+
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override {
         std::lock_guard lock(state_->mutex);
         const auto* device = state_->find(device_);
@@ -371,6 +385,12 @@ void SimulatedBackend::setReadError(DeviceId id, std::optional<std::uint32_t> er
 void SimulatedBackend::setWriteFails(DeviceId id, bool fails) {
     std::lock_guard lock(state_->mutex);
     state_->find(id)->writeFails = fails;
+}
+
+void SimulatedBackend::setCurrentInputReport(DeviceId id,
+                                             std::optional<std::vector<std::uint8_t>> report) {
+    std::lock_guard lock(state_->mutex);
+    state_->find(id)->profile.currentInputReport = std::move(report);
 }
 
 void SimulatedBackend::setUnresponsive(DeviceId id, bool unresponsive) {

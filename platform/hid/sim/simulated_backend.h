@@ -28,6 +28,9 @@ struct DeviceProfile {
     std::optional<std::u16string> languageIds = std::u16string(1, char16_t{0x0409});
     std::map<std::uint8_t, std::u16string> indexedStrings;  // descriptor index -> text
     std::vector<std::uint8_t> reportDescriptor;             // empty: the system gives none
+    // The answer to a request for the current input report, report-ID byte first; nullopt:
+    // the device does not answer such requests.
+    std::optional<std::vector<std::uint8_t>> currentInputReport;
 
     bool opensReadWrite = true;
     OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false
@@ -73,6 +76,9 @@ public:
     void setWritesBlocked(DeviceId id, bool blocked);
     // Writes waiting in the device right now.
     int blockedWriteCount(DeviceId id) const;
+
+    // What the device answers to a request for its current input report from now on.
+    void setCurrentInputReport(DeviceId id, std::optional<std::vector<std::uint8_t>> report);
 
     // String requests made to the device so far, all kinds counted.
     int stringRequestCount(DeviceId id) const;

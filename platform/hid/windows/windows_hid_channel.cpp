@@ -6,6 +6,11 @@
 #include "platform/hid/device_waits.h"
 #include "platform/hid/windows/hid_requests.h"
 
+// clang-format off: after windows.h
+#include <winioctl.h>
+#include <hidclass.h>
+// clang-format on
+
 namespace hid::windows {
 namespace {
 
@@ -162,6 +167,33 @@ bool WindowsHidChannel::writeReport(std::span<const std::uint8_t> report, std::u
         return false;
     }
     written = count;
+    return true;
+}
+
+bool WindowsHidChannel::readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    bytes = 0;
+    UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done.valid() || buffer.empty()) {
+        return false;
+    }
+    // HidD_GetInputReport waits without a bound; the same request overlapped can be cancelled.
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = done.get();
+    if (!::DeviceIoControl(device_.get(), IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, buffer.data(),
+                           static_cast<DWORD>(buffer.size()), nullptr, &overlapped) &&
+        ::GetLastError() != ERROR_IO_PENDING) {
+        return false;
+    }
+    if (::WaitForSingleObject(done.get(), static_cast<DWORD>(kInputReportWait.count())) !=
+        WAIT_OBJECT_0) {
+        ::CancelIoEx(device_.get(), &overlapped);
+    }
+    DWORD count = 0;
+    // After a cancel the system still owns `buffer` until the request has ended.
+    if (!::GetOverlappedResult(device_.get(), &overlapped, &count, TRUE) || count == 0) {
+        return false;
+    }
+    bytes = std::min<std::size_t>(count, buffer.size());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
     bool readString(StringRequest request, std::span<char16_t> buffer) override;
+    // `buffer` must be the device's input report length, as HID.dll asks.
+    bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
+
+    // How long an input report request may wait for the device before it is cancelled: a board
+    // that answers does so within milliseconds, and its state then is simply unknown.
+    static constexpr std::chrono::milliseconds kInputReportWait{1000};
 
 private:
     WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device, bool reports,
