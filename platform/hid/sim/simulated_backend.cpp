@@ -147,7 +147,9 @@ public:
             return reader.woken || !device->present || device->readError ||
                    (!device->unresponsive && !reader.queue.empty());
         };
-        if (!state_->changed.wait_for(lock, slice, ready)) {
+        // A zero slice only looks: a timed wait that has run out already may still sleep
+        // until the timer fires, which a take of what is queued must never do.
+        if (slice.count() > 0 ? !state_->changed.wait_for(lock, slice, ready) : !ready()) {
             return {ReadStatus::TimedOut, 0, 0};
         }
         if (reader.woken) {
