@@ -33,7 +33,7 @@ struct ReadingThread::Exchange {
     std::condition_variable changed;
 
     // Main thread only.
-    bool closed = false;             // stop() has begun; nothing more is handed out
+    bool closed = false;             // stopped: nothing more is handed out
     bool delivering = false;         // a handler of the batch runs right now
     std::size_t nextEntry = 0;       // the batch's first entry not yet handed out
     RepeatedCall* resume = nullptr;  // posts deliver() again; cleared by stop()
