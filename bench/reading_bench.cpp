@@ -129,6 +129,30 @@ void handshakeThroughput(long kReports) {
     print("handshake_reports_per_s", static_cast<double>(delivered) / elapsed.count());
 }
 
+// Bursts of reports that the system holds all at once when the reading thread comes to them,
+// as a board's burst meets a reading thread that was busy: reports per second from the burst's
+// release to its last handler, median over the bursts.
+void burstThroughput() {
+    constexpr int kBursts = 300;
+    constexpr long kBurst = 60;
+    long delivered = 0;
+    Rig rig([&](TJvHidDevice*, std::uint8_t, const std::uint8_t*, std::uint16_t) { ++delivered; });
+    std::vector<double> perSecond;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        rig.sim.setUnresponsive(rig.board, true);
+        for (long i = 0; i < kBurst; ++i) {
+            rig.sim.sendInputReport(rig.board, {0x00, 0x01});
+        }
+        const long target = delivered + kBurst;
+        const auto start = Clock::now();
+        rig.sim.setUnresponsive(rig.board, false);
+        rig.loop.runUntil([&] { return delivered >= target; }, 10s);
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        perSecond.push_back(static_cast<double>(kBurst) / elapsed.count());
+    }
+    print("burst_reports_per_s", percentile(perSecond, 0.5));
+}
+
 void rawThroughput() {
     constexpr long kReports = 200000;
     hid::sim::SimulatedBackend sim;
@@ -194,6 +218,7 @@ int main(int argc, char** argv) {
     }
     roundTrip();
     handshakeThroughput(200000);
+    burstThroughput();
     rawThroughput();
     releaseLatency();
     idleWakeups();

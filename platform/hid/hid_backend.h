@@ -57,6 +57,13 @@ public:
     virtual ReadResult readReport(std::span<std::uint8_t> buffer,
                                   std::chrono::milliseconds slice) = 0;
 
+    // Takes one whole input report that the system already holds, as readReport does, but
+    // never waits: TimedOut when none is queued, Woken when a wake came first, Failed as
+    // readReport. Called from the thread that reads, between its readReport calls.
+    virtual ReadResult takeQueuedReport(std::span<std::uint8_t> buffer) {
+        return readReport(buffer, std::chrono::milliseconds(0));
+    }
+
     // Any thread, never waits. Makes a readReport in progress, or else the next one, return
     // Woken at once.
     virtual void wake() = 0;

@@ -75,8 +75,14 @@ public:
     // True while a scan is on the scanning thread or its result waits for the main loop.
     bool ScanPending() const { return scanPending_; }
 
+    // Reports that were read but reached no handler because their device was released while
+    // their batch was handed out (a handler releasing its own device drops the reports read
+    // after it). For tests and benchmarks.
+    std::uint64_t DroppedReports() const { return *droppedReports_; }
+
 private:
     friend class TJvHidDevice;
+    friend class ReadingThread;
 
     // Starts a scan, or asks for another after the one in progress.
     void rescan();
@@ -95,6 +101,8 @@ private:
     std::unique_ptr<Subscription> changeWatch_;
     // Lets queued calls see whether the controller still exists.
     std::shared_ptr<bool> alive_;
+    // Shared with the reading threads, whose last batch may end after the controller.
+    std::shared_ptr<std::uint64_t> droppedReports_ = std::make_shared<std::uint64_t>(0);
 };
 
 }  // namespace hid

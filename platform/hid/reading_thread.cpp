@@ -8,23 +8,27 @@
 #include "platform/hid/device_waits.h"
 #include "platform/hid/hid_device.h"
 #include "platform/hid/hid_device_controller.h"
+#include "platform/hid/report_batch.h"
 
 namespace hid {
 
 struct ReadingThread::Exchange {
     TJvHidDeviceController& controller;
     TJvHidDevice& device;
+    // The controller's tally of reports dropped by a release; shared, as a handler may destroy
+    // the controller while its batch is handed out.
+    std::shared_ptr<std::uint64_t> droppedReports;
 
     // What the two threads tell each other, in one word: the report path takes no lock unless
     // the reading thread really has to sleep.
-    static constexpr std::uint32_t kReportWaiting = 1;  // `report` is the main thread's
+    static constexpr std::uint32_t kBatchWaiting = 1;   // `batch` is the main thread's
     static constexpr std::uint32_t kStopRequested = 2;  // the thread ends at its next look
     static constexpr std::uint32_t kDetached = 4;       // the device is gone; nothing is delivered
     static constexpr std::uint32_t kAsleep = 8;         // the thread sleeps on `changed`
     static constexpr int kYieldsBeforeSleep = 4;
     std::atomic<std::uint32_t> state{0};
 
-    // Every sleep of the reading thread: for the handler's return, for its stop once detached,
+    // Every sleep of the reading thread: for the handlers' return, for its stop once detached,
     // between failing reads.
     std::mutex mutex;
     std::condition_variable changed;
@@ -34,15 +38,18 @@ struct ReadingThread::Exchange {
     HidChannel* reading = nullptr;
 
     // Main thread only.
-    bool closed = false;      // stop() has returned; queued calls do nothing
-    bool delivering = false;  // a handler runs with `report` right now
+    bool closed = false;             // stopped: nothing more is handed out
+    bool delivering = false;         // a handler of the batch runs right now
+    std::size_t nextEntry = 0;       // the batch's first entry not yet handed out
+    RepeatedCall* resume = nullptr;  // posts deliver() again; cleared by stop()
 
-    // The reading thread reads into `report` while kReportWaiting is clear; the main thread
-    // hands it out while the flag is set.
-    std::vector<std::uint8_t> report;
-    std::size_t reportSize = 0;
+    // The reading thread fills `batch` while kBatchWaiting is clear; the main thread hands it
+    // out while the flag is set.
+    ReportBatch batch;
 
-    Exchange(TJvHidDeviceController& c, TJvHidDevice& d) : controller(c), device(d) {}
+    Exchange(TJvHidDeviceController& c, TJvHidDevice& d, std::shared_ptr<std::uint64_t> dropped,
+             std::size_t reportLength)
+        : controller(c), device(d), droppedReports(std::move(dropped)), batch(reportLength) {}
 
     bool has(std::uint32_t flag) const {
         return (state.load(std::memory_order_acquire) & flag) != 0;
@@ -94,27 +101,26 @@ struct ReadingThread::Exchange {
         changed.wait(lock, [&] { return reading == nullptr; });
     }
 
-    // Reading thread: hands the report over unless a stop or detach came first. Returns the
-    // flag that stood in the way, or 0 once the report waits for the main thread.
-    std::uint32_t offerReport(std::size_t size) {
-        reportSize = size;
+    // Reading thread: hands the batch over unless a stop or detach came first. Returns the
+    // flag that stood in the way, or 0 once the batch waits for the main thread.
+    std::uint32_t offerBatch() {
         std::uint32_t seen = state.load(std::memory_order_relaxed);
         do {
             if ((seen & (kStopRequested | kDetached)) != 0) {
                 return seen & (kStopRequested | kDetached);
             }
-        } while (!state.compare_exchange_weak(
-            seen, seen | kReportWaiting, std::memory_order_release, std::memory_order_relaxed));
+        } while (!state.compare_exchange_weak(seen, seen | kBatchWaiting, std::memory_order_release,
+                                              std::memory_order_relaxed));
         return 0;
     }
 
     static bool handedBack(std::uint32_t seen) {
-        return (seen & kReportWaiting) == 0 || (seen & kStopRequested) != 0;
+        return (seen & kBatchWaiting) == 0 || (seen & kStopRequested) != 0;
     }
 
-    // Reading thread: returns once the handler has returned or a stop came; true for the stop.
+    // Reading thread: returns once the handlers have returned or a stop came; true for the stop.
     bool waitUntilDelivered() {
-        // Often the handler is done by the time this thread has yielded a few times (on one
+        // Often the handlers are done by the time this thread has yielded a few times (on one
         // CPU the main thread runs meanwhile): then it neither sleeps nor needs waking.
         for (int i = 0; i < kYieldsBeforeSleep; ++i) {
             const std::uint32_t seen = state.load(std::memory_order_acquire);
@@ -135,10 +141,12 @@ struct ReadingThread::Exchange {
         return (seen & kStopRequested) != 0;
     }
 
-    // Main thread: hands the waiting report to OnDeviceData and lets the reading thread go on
-    // once the handler has returned, also when it throws.
+    // Main thread: hands the waiting batch out, entry by entry in reading order, and lets the
+    // reading thread go on once the last handler has returned. A handler that throws leaves
+    // the rest of the batch for a call posted again; a release that begins during a handler
+    // (from it, or from a loop nested in it) drops the rest.
     void deliver() {
-        if (closed || delivering || !has(kReportWaiting)) {
+        if (closed || delivering || !has(kBatchWaiting)) {
             return;
         }
         delivering = true;
@@ -146,43 +154,52 @@ struct ReadingThread::Exchange {
             Exchange& exchange;
             ~Done() {
                 exchange.delivering = false;
-                const std::uint32_t before =
-                    exchange.state.fetch_and(~kReportWaiting, std::memory_order_acq_rel);
-                // Only a sleeping reading thread costs a lock and a wake-up.
-                if ((before & kAsleep) != 0) {
-                    // Once the lock is ours, the sleeper is inside its wait.
-                    { std::lock_guard lock(exchange.mutex); }
-                    exchange.changed.notify_all();
+                if (exchange.closed) {
+                    *exchange.droppedReports += exchange.batch.size() - exchange.nextEntry;
+                    exchange.nextEntry = exchange.batch.size();
+                } else if (exchange.nextEntry < exchange.batch.size()) {
+                    // Only a handler that threw gets here: the batch stays the main thread's.
+                    if (exchange.resume != nullptr) {
+                        exchange.resume->post();
+                    }
+                    return;
                 }
+                exchange.nextEntry = 0;
+                exchange.handBack();
             }
         } done{*this};
-        if (controller.OnDeviceData) {
-            controller.OnDeviceData(&device, report[0], report.data() + 1,
-                                    static_cast<std::uint16_t>(reportSize - 1));
+        while (nextEntry < batch.size() && !closed) {
+            const std::size_t index = nextEntry++;
+            const ReportBatch::Entry& entry = batch.entry(index);
+            if (entry.bytes == 0) {
+                if (controller.OnDeviceDataError) {
+                    controller.OnDeviceDataError(&device, entry.error);
+                }
+            } else if (controller.OnDeviceData) {
+                const std::uint8_t* report = batch.report(index);
+                controller.OnDeviceData(&device, report[0], report + 1,
+                                        static_cast<std::uint16_t>(entry.bytes - 1));
+            }
         }
     }
 
-    void reportError(std::uint32_t error) {
-        if (!closed && controller.OnDeviceDataError) {
-            controller.OnDeviceDataError(&device, error);
+    // Main thread: the batch is the reading thread's again; only a sleeping reading thread
+    // costs a lock and a wake-up.
+    void handBack() {
+        const std::uint32_t before = state.fetch_and(~kBatchWaiting, std::memory_order_acq_rel);
+        if ((before & kAsleep) != 0) {
+            // Once the lock is ours, the sleeper is inside its wait.
+            { std::lock_guard lock(mutex); }
+            changed.notify_all();
         }
     }
 };
 
-namespace {
-
-// Sized before the thread starts, which reads straight into it.
-std::shared_ptr<ReadingThread::Exchange> makeExchange(TJvHidDeviceController& controller,
-                                                      TJvHidDevice& device,
-                                                      std::size_t reportLength);
-
-}  // namespace
-
 ReadingThread::ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& device,
                              ChannelOpener open, std::size_t reportLength,
                              std::chrono::milliseconds slice, MainThread& mainThread)
-    : exchange_(makeExchange(controller, device, reportLength)),
-      mainThread_(mainThread),
+    : exchange_(
+          std::make_shared<Exchange>(controller, device, controller.droppedReports_, reportLength)),
       // Shares the exchange: a handler may release its own device while the call runs.
       deliverCall_(mainThread.bindRepeatedCall([shared = exchange_] { shared->deliver(); })),
       slice_(slice),
@@ -194,7 +211,9 @@ ReadingThread::ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& d
               run(*channel);
               exchange->endReading();
           }
-      }) {}
+      }) {
+    exchange_->resume = deliverCall_.get();
+}
 
 ReadingThread::~ReadingThread() {
     if (!stopped_) {
@@ -209,34 +228,62 @@ void ReadingThread::detach() {
 
 std::exception_ptr ReadingThread::stop() {
     stopped_ = true;
-    exchange_->raise(Exchange::kStopRequested);
-    exchange_->waitUntilNotReading();
+    Exchange& exchange = *exchange_;
+    exchange.raise(Exchange::kStopRequested);
+    exchange.waitUntilNotReading();
     static_cast<void>(thread_.finish(waits::kStop));
 
-    // A report read before the stop and still waiting for the main thread is delivered here,
-    // inside the release; the queued call that would have delivered it finds nothing to do.
+    // A batch read before the stop and still waiting for the main thread is handed out here,
+    // inside the release, all of it even when a handler throws; the queued call that would
+    // have handed it out finds nothing to do.
+    exchange.resume = nullptr;
     std::exception_ptr thrown;
-    try {
-        exchange_->deliver();
-    } catch (...) {
-        thrown = std::current_exception();
+    while (!exchange.closed && !exchange.delivering && exchange.has(Exchange::kBatchWaiting)) {
+        try {
+            exchange.deliver();
+        } catch (...) {
+            if (!thrown) {
+                thrown = std::current_exception();
+            }
+        }
     }
-    exchange_->closed = true;
+    exchange.closed = true;
     deliverCall_.reset();
     return thrown;
 }
 
-namespace {
-
-std::shared_ptr<ReadingThread::Exchange> makeExchange(TJvHidDeviceController& controller,
-                                                      TJvHidDevice& device,
-                                                      std::size_t reportLength) {
-    auto exchange = std::make_shared<ReadingThread::Exchange>(controller, device);
-    exchange->report.resize(std::max<std::size_t>(reportLength, 1));
-    return exchange;
+bool ReadingThread::readBatch(HidChannel& channel) {
+    ReportBatch& batch = exchange_->batch;
+    batch.clear();
+    // `batch` is this thread's until it is offered: read straight into it.
+    const ReadResult first = channel.readReport(batch.nextSlot(), slice_);
+    if (first.status == ReadStatus::Failed) {
+        batch.addError(first.error);
+        return true;
+    }
+    if (first.status != ReadStatus::Completed) {
+        return false;  // slice over or woken: nothing to hand over
+    }
+    if (first.bytes > 0) {
+        batch.addReport(first.bytes);
+    }
+    // What the system holds already joins the batch; one take per place, so a channel that
+    // keeps completing empty reads cannot hold the batch back.
+    for (std::size_t takes = 1; takes < ReportBatch::kMaxEntries && !batch.full(); ++takes) {
+        const ReadResult next = channel.takeQueuedReport(batch.nextSlot());
+        if (next.status == ReadStatus::Failed) {
+            batch.addError(next.error);
+            return true;
+        }
+        if (next.status != ReadStatus::Completed) {
+            break;  // nothing queued, or a stop or detach wants the thread
+        }
+        if (next.bytes > 0) {
+            batch.addReport(next.bytes);
+        }
+    }
+    return false;
 }
-
-}  // namespace
 
 void ReadingThread::run(HidChannel& channel) {
     Exchange& exchange = *exchange_;
@@ -251,37 +298,25 @@ void ReadingThread::run(HidChannel& channel) {
             return;
         }
 
-        // `report` is this thread's until it is offered: read straight into it.
-        const ReadResult result = channel.readReport(exchange.report, slice_);
-
-        if (result.status == ReadStatus::Failed) {
-            const std::uint32_t error = result.error;
-            mainThread_.post([weak = std::weak_ptr(exchange_), error] {
-                if (auto shared = weak.lock()) {
-                    shared->reportError(error);
+        const bool failed = readBatch(channel);
+        if (!exchange.batch.empty()) {
+            const std::uint32_t refused = exchange.offerBatch();
+            if ((refused & Exchange::kStopRequested) != 0) {
+                return;  // abandoned: a stop came while the reads completed
+            }
+            if (refused == 0) {
+                deliverCall_->post();
+                if (exchange.waitUntilDelivered()) {
+                    return;  // stop() hands out the waiting batch itself
                 }
-            });
+            }
+            // Detached meanwhile: the batch is dropped.
+        }
+        if (failed) {
             // Try again after a slice rather than spinning on a device that keeps failing.
             std::unique_lock lock(exchange.mutex);
             exchange.changed.wait_for(lock, slice_,
                                       [&] { return exchange.has(Exchange::kStopRequested); });
-            continue;
-        }
-        if (result.status != ReadStatus::Completed || result.bytes == 0) {
-            continue;  // slice over, woken or empty: look whether to stop, then read again
-        }
-
-        const std::uint32_t refused =
-            exchange.offerReport(std::min(result.bytes, exchange.report.size()));
-        if ((refused & Exchange::kStopRequested) != 0) {
-            return;  // abandoned: a stop came while the read completed
-        }
-        if (refused != 0) {
-            continue;  // detached meanwhile: the report is dropped
-        }
-        deliverCall_->post();
-        if (exchange.waitUntilDelivered()) {
-            return;  // stop() delivers the waiting report itself
         }
     }
 }

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/hid/report_batch.h"
 #include "tests/hid/controller_fixture.h"
 #include "tests/support/process_census.h"
 
@@ -15,6 +17,12 @@ namespace {
 using namespace std::chrono_literals;
 using hid::TJvHidDevice;
 using Bytes = std::vector<std::uint8_t>;
+
+// One read the board has ready: a report, or a failing read where `error` is set.
+struct Read {
+    Bytes report;
+    std::optional<std::uint32_t> error;
+};
 
 // A board claimed at index 0 whose input reports are recorded as they are delivered.
 class ClaimedBoard : public ControllerFixture {
@@ -40,7 +48,41 @@ protected:
     bool waitForDeliveries(std::size_t count) {
         return loop.runUntil([&] { return delivered.size() >= count; }, 10s);
     }
+
+    // Queues `reads` while the board holds them back, then lets the reading thread at them:
+    // it meets them all queued at once.
+    void burstOf(const std::vector<Read>& reads) {
+        sim.setUnresponsive(board, true);
+        for (const Read& read : reads) {
+            if (read.error) {
+                sim.sendReadError(board, *read.error);
+            } else {
+                sim.sendInputReport(board, read.report);
+            }
+        }
+        sim.setUnresponsive(board, false);
+    }
+
+    // Waits until the reading thread has handed a batch over, without running the loop.
+    bool waitForHandOver() {
+        const auto guard = std::chrono::steady_clock::now() + 10s;
+        while (loop.pendingCount() == 0) {
+            if (std::chrono::steady_clock::now() > guard) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
 };
+
+std::vector<Read> numberedReports(int count) {
+    std::vector<Read> reads;
+    for (int i = 0; i < count; ++i) {
+        reads.push_back({Bytes{0x00, static_cast<std::uint8_t>(i)}, std::nullopt});
+    }
+    return reads;
+}
 
 TEST_F(ClaimedBoard, WritePassesTheBytesOnUnchangedAsOneReport) {
     claimBoard();
@@ -135,21 +177,136 @@ TEST_F(ClaimedBoard, ReadErrorsGoToTheErrorHandlerAndReadingGoesOn) {
     EXPECT_EQ(delivered.back(), (Bytes{0x00, 0x01}));
 }
 
-TEST_F(ClaimedBoard, ReleaseRunsAWaitingDeliveryAndNoneComesAfter) {
+TEST_F(ClaimedBoard, ReleaseRunsAWaitingBatchAndNoneComesAfter) {
     claimBoard();
-    sim.sendInputReport(board, {0x00, 0x01});
-    sim.sendInputReport(board, {0x00, 0x02});
-    // Wait until the reading thread has handed a report over, without running the loop.
-    while (loop.pendingCount() == 0) {
-        std::this_thread::yield();
-    }
+    burstOf(numberedReports(3));
+    ASSERT_TRUE(waitForHandOver());
+    sim.sendInputReport(board, {0x00, 0x09});  // read after the batch: never delivered
 
     controller->ReleaseDevice(held);
-    EXPECT_EQ(delivered, (std::vector<Bytes>{{0x00, 0x01}})) << "delivered inside the release";
+    EXPECT_EQ(delivered, (std::vector<Bytes>{{0x00, 0x00}, {0x00, 0x01}, {0x00, 0x02}}))
+        << "delivered inside the release";
     EXPECT_EQ(sim.openChannelCount(board), 0);
+    EXPECT_EQ(controller->DroppedReports(), 0u);
 
     settle();  // the queued delivery call runs now and must find nothing
-    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered.size(), 3u);
+}
+
+// Reports the system holds go over together, at most ReportBatch::kMaxEntries at a time, each
+// to its own handler call in reading order; one hand-over per batch.
+TEST_F(ClaimedBoard, ABurstGoesOverInBatchesNoLargerThanTheBound) {
+    constexpr int kBound = static_cast<int>(hid::ReportBatch::kMaxEntries);
+    struct Case {
+        int burst;
+        std::vector<std::size_t> batches;
+    };
+    const Case cases[] = {
+        {1, {1}},
+        {2, {2}},
+        {kBound, {kBound}},
+        {kBound + 1, {kBound, 1}},
+        {2 * kBound + 5, {kBound, kBound, 5}},
+    };
+    claimBoard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.burst);
+        delivered.clear();
+        burstOf(numberedReports(c.burst));
+        std::vector<std::size_t> batches;
+        while (delivered.size() < static_cast<std::size_t>(c.burst) && waitForHandOver()) {
+            const std::size_t before = delivered.size();
+            EXPECT_EQ(loop.runPending(), 1) << "one call per batch";
+            batches.push_back(delivered.size() - before);
+        }
+        EXPECT_EQ(batches, c.batches);
+        ASSERT_EQ(delivered.size(), static_cast<std::size_t>(c.burst));
+        for (int i = 0; i < c.burst; ++i) {
+            EXPECT_EQ(delivered[static_cast<std::size_t>(i)],
+                      (Bytes{0x00, static_cast<std::uint8_t>(i)}));
+        }
+    }
+}
+
+TEST_F(ClaimedBoard, ReadErrorsComeInOrderWithTheReportsAroundThem) {
+    claimBoard();
+    controller->SetDevThreadSleepTime(10);
+    std::vector<std::string> events;
+    controller->OnDeviceData = [&](TJvHidDevice*, std::uint8_t, const std::uint8_t* data,
+                                   std::uint16_t) {
+        events.push_back("report " + std::to_string(data[0]));
+        delivered.push_back(Bytes{data[0]});
+    };
+    controller->OnDeviceDataError = [&](TJvHidDevice*, std::uint32_t error) {
+        events.push_back("error " + std::to_string(error));
+    };
+    burstOf({{Bytes{0x00, 1}, std::nullopt},
+             {{}, 31u},
+             {Bytes{0x00, 2}, std::nullopt},
+             {{}, 32u},
+             {{}, 33u},
+             {Bytes{0x00, 3}, std::nullopt}});
+    ASSERT_TRUE(loop.runUntil([&] { return events.size() >= 6; }, 10s));
+    EXPECT_EQ(events, (std::vector<std::string>{"report 1", "error 31", "report 2", "error 32",
+                                                "error 33", "report 3"}));
+}
+
+// A release that begins while a batch is handed out stops it: the reports after the handler
+// that saw it begin are dropped and counted, and none comes later.
+TEST_F(ClaimedBoard, AReleaseDuringABatchDropsTheRestOfIt) {
+    struct Case {
+        const char* name;
+        bool fromNestedLoop;  // else the handler releases the device itself
+    };
+    const Case cases[] = {{"by the handler", false}, {"in a loop the handler runs", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (controller) {  // a fresh board and controller per case
+            controller.reset();
+            sim.unplug(board);
+        }
+        delivered.clear();
+        claimBoard();
+        controller->OnDeviceData = [&](TJvHidDevice* device, std::uint8_t, const std::uint8_t* data,
+                                       std::uint16_t) {
+            delivered.push_back(Bytes{data[0]});
+            if (data[0] != 1) {
+                return;
+            }
+            if (!c.fromNestedLoop) {
+                controller->ReleaseDevice(device);
+                return;
+            }
+            loop.post([&, device] { controller->ReleaseDevice(device); });
+            loop.runPending();  // as a modal box would
+        };
+        burstOf(numberedReports(4));
+        ASSERT_TRUE(waitForDeliveries(2));
+        settle();
+        sim.sendInputReport(board, {0x00, 0x07});
+        std::this_thread::sleep_for(20ms);
+        settle();
+        EXPECT_EQ(delivered, (std::vector<Bytes>{{0x00}, {0x01}}));
+        EXPECT_EQ(controller->DroppedReports(), 2u);
+        EXPECT_FALSE(controller->DeviceAt(controller->Count() - 1)->IsClaimed());
+    }
+}
+
+TEST_F(ClaimedBoard, AHandlerThatThrowsLeavesTheRestOfItsBatchToCome) {
+    claimBoard();
+    controller->OnDeviceData = [&](TJvHidDevice*, std::uint8_t, const std::uint8_t* data,
+                                   std::uint16_t) {
+        delivered.push_back(Bytes{data[0]});
+        if (data[0] == 1) {
+            throw std::runtime_error("handler failed");
+        }
+    };
+    burstOf(numberedReports(4));
+    ASSERT_TRUE(waitForHandOver());
+    EXPECT_THROW(settle(), std::runtime_error);
+    ASSERT_TRUE(waitForDeliveries(4));
+    EXPECT_EQ(delivered, (std::vector<Bytes>{{0x00}, {0x01}, {0x02}, {0x03}}));
+    EXPECT_EQ(controller->DroppedReports(), 0u);
 }
 
 TEST_F(ClaimedBoard, ReleaseReturnsWithAReadPendingThatNeverCompletes) {

@@ -145,6 +145,39 @@ TEST_F(HidrawChannelTest, WakeComesBeforeWaitingReportWhichStaysQueued) {
     EXPECT_EQ(channel->readReport(buffer, 5s).status, ReadStatus::Completed);
 }
 
+// A batch takes what is queued without waiting: reports in order, then nothing; a pending
+// wake ends the batch and is left for the read that follows; a device gone is told once.
+TEST_F(HidrawChannelTest, TakeQueuedReportNeverWaits) {
+    DeviceStandIn standIn;
+    auto channel = channelOn(standIn, boardLayout(false));
+    Bytes buffer(2);
+    EXPECT_EQ(channel->takeQueuedReport(buffer).status, ReadStatus::TimedOut);
+
+    standIn.send({0x01});
+    standIn.send({0x02});
+    for (const std::uint8_t expected : {std::uint8_t{0x01}, std::uint8_t{0x02}}) {
+        const ReadResult taken = channel->takeQueuedReport(buffer);
+        ASSERT_EQ(taken.status, ReadStatus::Completed);
+        EXPECT_EQ(buffer, (Bytes{0x00, expected}));
+    }
+    EXPECT_EQ(channel->takeQueuedReport(buffer).status, ReadStatus::TimedOut);
+    // After a take found nothing, the next read still gets a report that came meanwhile.
+    standIn.send({0x03});
+    ASSERT_EQ(channel->readReport(buffer, 5s).status, ReadStatus::Completed);
+    EXPECT_EQ(buffer, (Bytes{0x00, 0x03}));
+
+    standIn.send({0x04});
+    channel->wake();
+    EXPECT_EQ(channel->takeQueuedReport(buffer).status, ReadStatus::Woken);
+    EXPECT_EQ(channel->readReport(buffer, 5s).status, ReadStatus::Woken);
+    EXPECT_EQ(channel->takeQueuedReport(buffer).status, ReadStatus::Completed);
+
+    standIn.deviceEnd.reset();
+    EXPECT_EQ(channel->takeQueuedReport(buffer).status, ReadStatus::Failed);
+    EXPECT_EQ(channel->takeQueuedReport(buffer).status, ReadStatus::TimedOut);
+    EXPECT_EQ(channel->readReport(buffer, 10ms).status, ReadStatus::Failed);
+}
+
 TEST_F(HidrawChannelTest, DeviceGoneDuringReadFails) {
     DeviceStandIn standIn;
     auto channel = channelOn(standIn, boardLayout(false));

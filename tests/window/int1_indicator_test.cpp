@@ -1,5 +1,6 @@
 #include <QEvent>
 #include <thread>
+#include <vector>
 
 #include "tests/window/board_window.h"
 
@@ -105,6 +106,35 @@ TEST_F(Int1Indicator, RepeatedReportsOfOneStateRepaintNothing) {
     deliver({0x00, 0x00});
     settle();
     EXPECT_GT(paints.paints, 0) << "the counter sees real changes";
+}
+
+// Reports the system holds when the reading thread comes to them go over as one batch: the
+// handler sees each, and the indicator is painted once, in the look of the last.
+TEST_F(Int1Indicator, ABurstIsHandledReportByReportAndPaintedOnceInTheLastLook) {
+    openWithBoard();
+    deliver({0x00, 0x00});
+    settle();
+    std::vector<std::uint8_t> seen;
+    auto handler = form->HidCtl->OnDeviceData;
+    form->HidCtl->OnDeviceData = [&, handler](hid::TJvHidDevice* device, std::uint8_t id,
+                                              const std::uint8_t* data, std::uint16_t size) {
+        seen.push_back(data[0]);
+        handler(device, id, data, size);
+    };
+    PaintCount paints(form->StaticText1);
+    const std::vector<std::uint8_t> states = {0x01, 0x00, 0x01, 0x00, 0x01};
+    sim.setUnresponsive(board, true);  // the board holds the burst back until all is queued
+    for (const std::uint8_t state : states) {
+        sim.sendInputReport(board, {0x00, state});
+    }
+    sim.setUnresponsive(board, false);
+    ASSERT_TRUE(waitFor([&] { return seen.size() == states.size(); }));
+    settle();
+    EXPECT_EQ(seen, states);
+    EXPECT_EQ(paints.paints, 1);
+    EXPECT_EQ(caption(), QStringLiteral("INT1 pressed"));
+    EXPECT_EQ(background(), gui::clRed());
+    EXPECT_EQ(text(), gui::clCream());
 }
 
 TEST_F(Int1Indicator, UnpluggingWhileInt1IsHeldLeavesItShownPressed) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace hid::hidraw {
 namespace {
@@ -135,7 +136,8 @@ ReadResult HidrawChannel::readReport(std::span<std::uint8_t> buffer,
 
     // The next report of a burst is often queued already: take it without the wait. A pending
     // wake still comes first, as in the wait.
-    if (!gone_ && !wakePending_.load(std::memory_order_acquire)) {
+    const bool queueFoundEmpty = std::exchange(queueFoundEmpty_, false);
+    if (!gone_ && !queueFoundEmpty && !wakePending_.load(std::memory_order_acquire)) {
         if (const auto taken = takeReport(buffer)) {
             return *taken;
         }
@@ -159,6 +161,24 @@ ReadResult HidrawChannel::readReport(std::span<std::uint8_t> buffer,
     }
     // Readable, yet nothing came: as a slice without a report.
     return takeReport(buffer).value_or(ReadResult{ReadStatus::TimedOut, 0, 0});
+}
+
+ReadResult HidrawChannel::takeQueuedReport(std::span<std::uint8_t> buffer) {
+    if (!device_.valid()) {
+        return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(EBADF)};
+    }
+    // A gone device's failure was told already; readReport paces the next one.
+    if (gone_) {
+        return {ReadStatus::TimedOut, 0, 0};
+    }
+    if (wakePending_.load(std::memory_order_acquire)) {
+        return {ReadStatus::Woken, 0, 0};
+    }
+    if (auto taken = takeReport(buffer)) {
+        return *taken;
+    }
+    queueFoundEmpty_ = true;
+    return {ReadStatus::TimedOut, 0, 0};
 }
 
 std::optional<ReadResult> HidrawChannel::takeReport(std::span<std::uint8_t> buffer) {

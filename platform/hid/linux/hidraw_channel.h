@@ -30,6 +30,8 @@ public:
     bool readAttributes(DeviceAttributes& out) override;
     bool readCaps(DeviceCaps& out) override;
     ReadResult readReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds slice) override;
+    // One read(2) until it finds the queue empty; a pending wake is left for readReport.
+    ReadResult takeQueuedReport(std::span<std::uint8_t> buffer) override;
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
     bool readString(StringRequest request, std::span<char16_t> buffer) override;
@@ -60,6 +62,9 @@ private:
     // Whole reports land here first, so the ID byte can be put in front and a report longer
     // than the caller's buffer is still taken off the device as one.
     std::vector<std::uint8_t> scratch_;
+    // The last take found nothing queued: the next readReport waits in poll() at once rather
+    // than try a read that would most likely find the same, so a batch costs one failed read.
+    bool queueFoundEmpty_ = false;
     // Set once the device has gone; later reads then wait out their slice before failing so a
     // reading loop does not spin until the owner notices the unplug.
     bool gone_ = false;

@@ -31,9 +31,14 @@ struct SimulatedBackend::State {
         int openChannels = 0;
         int writeAttempts = 0;
     };
+    // One read that the device has ready: a report, or a failure in its place.
+    struct QueuedRead {
+        std::vector<std::uint8_t> report;
+        std::optional<std::uint32_t> error;
+    };
     struct Reader {
         DeviceId device;
-        std::deque<std::vector<std::uint8_t>> queue;
+        std::deque<QueuedRead> queue;
         bool woken = false;
         bool reading = false;  // has called readReport
     };
@@ -176,7 +181,9 @@ public:
             return reader.woken || !device->present || device->readError ||
                    (!device->unresponsive && !reader.queue.empty());
         };
-        if (!state_->changed.wait_for(lock, slice, ready)) {
+        // A zero slice only looks: a timed wait that has run out already may still sleep
+        // until the timer fires, which a take of what is queued must never do.
+        if (slice.count() > 0 ? !state_->changed.wait_for(lock, slice, ready) : !ready()) {
             return {ReadStatus::TimedOut, 0, 0};
         }
         if (reader.woken) {
@@ -189,8 +196,12 @@ public:
         if (device->readError) {
             return {ReadStatus::Failed, 0, *device->readError};
         }
-        std::vector<std::uint8_t> report = std::move(reader.queue.front());
+        SimulatedBackend::State::QueuedRead read = std::move(reader.queue.front());
         reader.queue.pop_front();
+        if (read.error) {
+            return {ReadStatus::Failed, 0, *read.error};
+        }
+        const std::vector<std::uint8_t>& report = read.report;
         const std::size_t size = std::min(report.size(), buffer.size());
         std::copy_n(report.begin(), size, buffer.begin());
         return {ReadStatus::Completed, size, 0};
@@ -347,6 +358,16 @@ void SimulatedBackend::setServicesPresent(bool present) {
 }
 
 void SimulatedBackend::sendInputReport(DeviceId id, std::vector<std::uint8_t> report) {
+    queueRead(id, std::move(report), std::nullopt);
+}
+
+void SimulatedBackend::sendReadError(DeviceId id, std::uint32_t error) {
+    queueRead(id, {}, error);
+}
+
+void SimulatedBackend::queueRead(DeviceId id, std::vector<std::uint8_t> report,
+                                 std::optional<std::uint32_t> error) {
+    const State::QueuedRead read{std::move(report), error};
     {
         std::lock_guard lock(state_->mutex);
         const auto* device = state_->find(id);
@@ -355,7 +376,7 @@ void SimulatedBackend::sendInputReport(DeviceId id, std::vector<std::uint8_t> re
         }
         for (auto& [key, reader] : state_->readers) {
             if (reader.device == id) {
-                reader.queue.push_back(report);
+                reader.queue.push_back(read);
             }
         }
     }

@@ -58,6 +58,8 @@ public:
 
     // Queues one input report (report-ID byte first) for the device's readers.
     void sendInputReport(DeviceId id, std::vector<std::uint8_t> report);
+    // Queues one failing read among the reports: the read that comes to it fails with `error`.
+    void sendReadError(DeviceId id, std::uint32_t error);
     // Every output report that reached the device, in order.
     std::vector<std::vector<std::uint8_t>> writtenReports(DeviceId id) const;
     // Writes made on the device's read/write channels so far, whether they reached it or not.
@@ -112,6 +114,9 @@ public:
     struct State;  // shared with the channels, which may outlive a plug
 
 private:
+    void queueRead(DeviceId id, std::vector<std::uint8_t> report,
+                   std::optional<std::uint32_t> error);
+
     std::shared_ptr<State> state_;
 };
 

@@ -114,8 +114,8 @@ ReadResult WindowsHidChannel::finishRead(std::span<std::uint8_t> buffer) {
     return {ReadStatus::Completed, size, 0};
 }
 
-ReadResult WindowsHidChannel::readReport(std::span<std::uint8_t> buffer,
-                                         std::chrono::milliseconds slice) {
+ReadResult WindowsHidChannel::awaitRead(std::span<std::uint8_t> buffer, bool wakeEnds,
+                                        DWORD timeout) {
     if (!reports_) {
         return failed(ERROR_ACCESS_DENIED);
     }
@@ -127,7 +127,7 @@ ReadResult WindowsHidChannel::readReport(std::span<std::uint8_t> buffer,
     }
     // The read event comes first: when both are signalled, a completed read wins.
     const HANDLE events[2] = {readEvent_.get(), wakeEvent_.get()};
-    switch (::WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(slice.count()))) {
+    switch (::WaitForMultipleObjects(wakeEnds ? 2 : 1, events, FALSE, timeout)) {
         case WAIT_OBJECT_0:
             return finishRead(buffer);
         case WAIT_OBJECT_0 + 1:
@@ -137,6 +137,16 @@ ReadResult WindowsHidChannel::readReport(std::span<std::uint8_t> buffer,
         default:
             return failed(::GetLastError());
     }
+}
+
+ReadResult WindowsHidChannel::readReport(std::span<std::uint8_t> buffer,
+                                         std::chrono::milliseconds slice) {
+    return awaitRead(buffer, true, static_cast<DWORD>(slice.count()));
+}
+
+ReadResult WindowsHidChannel::takeQueuedReport(std::span<std::uint8_t> buffer) {
+    // The class driver completes a read at once when it holds a report already.
+    return awaitRead(buffer, false, 0);
 }
 
 void WindowsHidChannel::wake() {

@@ -25,6 +25,9 @@ public:
     bool readAttributes(DeviceAttributes& out) override;
     bool readCaps(DeviceCaps& out) override;
     ReadResult readReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds slice) override;
+    // Starts the next overlapped read and takes it only when the system completed it at once;
+    // otherwise it stays pending for readReport. Leaves a wake for readReport.
+    ReadResult takeQueuedReport(std::span<std::uint8_t> buffer) override;
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
     bool readString(StringRequest request, std::span<char16_t> buffer) override;
@@ -41,6 +44,9 @@ private:
 
     ReadResult startRead(std::size_t callerBuffer);
     ReadResult finishRead(std::span<std::uint8_t> buffer);
+    // Starts a read unless one is pending, then waits up to `timeout` ms for it to complete
+    // or, with `wakeEnds`, for a wake.
+    ReadResult awaitRead(std::span<std::uint8_t> buffer, bool wakeEnds, DWORD timeout);
 
     std::shared_ptr<const HidApi> api_;
     UniqueHandle device_;

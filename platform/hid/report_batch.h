@@ -1,0 +1,61 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace hid {
+
+// The input reports and read errors that a reading thread hands to the main thread at once, in
+// the order they were read. Its storage is made once per claim and reused by every batch, so a
+// report costs no allocation. Filled by the reading thread, read by the main thread; the two
+// never touch it at the same time (the hand-over decides whose it is).
+class ReportBatch {
+public:
+    // At most this many reports or errors per batch. Windows' HID class driver keeps 32 input
+    // reports per handle by default (hidraw keeps 64 per open file): while the main thread runs
+    // a batch's handlers, reading stops, so a batch no larger than the smallest system queue
+    // lets that queue take what arrives meanwhile whenever the handlers keep up one report at a
+    // time. A larger burst goes over in several batches.
+    static constexpr std::size_t kMaxEntries = 32;
+
+    // One read: a report of `bytes` bytes (report-ID byte first), or with `bytes` 0 a read that
+    // failed with the system's `error`.
+    struct Entry {
+        std::size_t bytes = 0;
+        std::uint32_t error = 0;
+    };
+
+    explicit ReportBatch(std::size_t reportLength)
+        : reportLength_(std::max<std::size_t>(reportLength, 1)),
+          reports_(reportLength_ * kMaxEntries) {}
+
+    bool empty() const { return count_ == 0; }
+    bool full() const { return count_ == kMaxEntries; }
+    std::size_t size() const { return count_; }
+    void clear() { count_ = 0; }
+
+    // Where the next report is read to; valid while the batch is not full.
+    std::span<std::uint8_t> nextSlot() { return slot(count_); }
+    // The report just read into nextSlot() joins the batch.
+    void addReport(std::size_t bytes) { entries_[count_++] = {std::min(bytes, reportLength_), 0}; }
+    void addError(std::uint32_t error) { entries_[count_++] = {0, error}; }
+
+    const Entry& entry(std::size_t index) const { return entries_[index]; }
+    const std::uint8_t* report(std::size_t index) { return slot(index).data(); }
+
+private:
+    std::span<std::uint8_t> slot(std::size_t index) {
+        return {reports_.data() + index * reportLength_, reportLength_};
+    }
+
+    std::size_t reportLength_;
+    std::vector<std::uint8_t> reports_;
+    std::array<Entry, kMaxEntries> entries_{};
+    std::size_t count_ = 0;
+};
+
+}  // namespace hid
