@@ -32,15 +32,6 @@ struct LocalState {
     std::optional<Item> usageMaxItem;
 };
 
-// A one-nibble exponent is four-bit two's complement, as descriptors write it (0x0D is -3).
-std::int32_t unitExponent(const Item& item) {
-    if (item.dataSize == 1 && item.data <= 0xF) {
-        return item.data >= 8 ? static_cast<std::int32_t>(item.data) - 16
-                              : static_cast<std::int32_t>(item.data);
-    }
-    return item.signedData();
-}
-
 void applyGlobal(const Item& item, GlobalState& state, std::vector<GlobalState>& pushed) {
     switch (item.tag) {
         case global_tag::UsagePage:
@@ -61,7 +52,7 @@ void applyGlobal(const Item& item, GlobalState& state, std::vector<GlobalState>&
             state.physicalMax = item.signedData();
             break;
         case global_tag::UnitExponent:
-            state.unitExponent = unitExponent(item);
+            state.unitExponent = unitExponentOf(item);
             break;
         case global_tag::Unit:
             state.unit = item.data;
@@ -160,6 +151,14 @@ Field makeField(const Item& item, ReportKind kind, const GlobalState& state,
 }
 
 }  // namespace
+
+std::int32_t unitExponentOf(const Item& item) {
+    if (item.dataSize == 1 && item.data <= 0xF) {
+        return item.data >= 8 ? static_cast<std::int32_t>(item.data) - 16
+                              : static_cast<std::int32_t>(item.data);
+    }
+    return item.signedData();
+}
 
 std::uint64_t ReportLayout::longestWithIdByte(ReportKind kind) const {
     std::uint64_t longest = 0;

@@ -83,6 +83,10 @@ inline constexpr std::size_t kMaxPushDepth = 4;
 // Report lengths stop growing here, far beyond anything a host takes, so sums cannot overflow.
 inline constexpr std::uint64_t kBitsCeiling = std::uint64_t{1} << 40;
 
+// A Unit Exponent item's value: one nibble is four-bit two's complement, as descriptors write
+// it (0x0D is -3); wider data is signed as usual. Any thread.
+std::int32_t unitExponentOf(const Item& item);
+
 // The reports and fields that `scan`'s items define. Any thread; linear in the number of items,
 // memory bounded by them (usage ranges are kept as ranges, never expanded).
 ReportLayout layOutReports(const ItemScan& scan);
