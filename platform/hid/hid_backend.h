@@ -72,6 +72,10 @@ public:
         static_cast<void>(out);
         return false;
     }
+
+    // Whether readReportDescriptor gives one rebuilt from the system's parsed form (the same
+    // reports and bits, items perhaps in another order) rather than the device's own.
+    virtual bool reportDescriptorRebuilt() const { return false; }
 };
 
 // The operating system's HID services.

@@ -1,6 +1,7 @@
 #include "tools/ctl/command_table.h"
 
 #include "board/dorlit_board.h"
+#include "tools/ctl/descriptor_command.h"
 #include "tools/ctl/leds_command.h"
 #include "tools/ctl/list_command.h"
 #include "tools/ctl/script_command.h"
@@ -45,6 +46,17 @@ std::vector<CommandEntry> commandTable() {
          {{"--raw", "", ""}},
          false,
          &parseStringsCommand},
+        {"descriptor",
+         "  descriptor         the report descriptor of the board (or of any HID device with\n"
+         "                     --path): its items, each report's bit layout and the mistakes\n"
+         "                     that make hosts refuse or misread it; exit 1 where it has\n"
+         "                     errors, 2 where it cannot be read\n",
+         {{"--file", "a file",
+           "  --file F           descriptor: the bytes of file F, hex as firmware sources\n"
+           "                     write them (0x05, 0x01 or 05 01) or a recording's R: line\n"},
+          {"--hex", "hex bytes", "  --hex \"05 01 ..\"   descriptor: the bytes given\n"}},
+         false,
+         &parseDescriptorCommand},
         {"script",
          "  script             for test rigs: runs each line of standard input as a command\n"
          "                     (the options given here added) and writes \"# exit N\" after it\n",

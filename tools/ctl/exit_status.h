@@ -11,4 +11,8 @@ enum ExitStatus : int {
     kWatchTimeout = 4  // watch --count N --timeout S ended before N changes
 };
 
+// descriptor exits as linters do.
+inline constexpr int kDescriptorErrors = 1;   // the descriptor has errors (not warnings alone)
+inline constexpr int kDescriptorNotRead = 2;  // nothing to check: no device, unreadable file
+
 }  // namespace ctl
