@@ -377,6 +377,36 @@ INSTANTIATE_TEST_SUITE_P(
             "2",
             {"state INT1 pressed", "INT1 not pressed", "INT1 pressed"}}));
 
+// A board whose first data byte is signed (-128 to 127) and whose second is not.
+TEST_F(CtlSessionTest, WatchDecodesEachReportByTheBoardsDescriptor) {
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    profile.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95,
+                                0x01, 0x15, 0x80, 0x25, 0x7F, 0x09, 0x02, 0x81, 0x02, 0x15,
+                                0x00, 0x26, 0xFF, 0x00, 0x09, 0x04, 0x81, 0x02, 0xC0};
+    profile.caps.InputReportByteLength = 3;
+    const auto id = sim.plug(profile);
+    board = std::thread([&] {
+        ASSERT_TRUE(out.waitFor("watching"));
+        sim.sendInputReport(id, {0x00, 0x00, 0x05});
+        sim.sendInputReport(id, {0x00, 0xFF, 0x80});
+    });
+    EXPECT_EQ(run({"watch", "--decode", "--count", "1", "--timeout", "60"}), ctl::kSuccess);
+    const std::string time = "2026-01-02T03:04:05.678Z ";
+    EXPECT_EQ(out.text(), time + "watching /dev/hidraw0 (serial A-1)\n" + time +
+                              "report 0: 0x0002 = 0, 0x0004 = 5\n" + time +
+                              "state INT1 not pressed\n" + time +
+                              "report 0: 0x0002 = -1, 0x0004 = 128\n" + time + "INT1 pressed\n");
+}
+
+TEST_F(CtlSessionTest, WatchDecodeNeedsTheDescriptor) {
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    profile.reportDescriptor.clear();
+    const auto id = sim.plug(profile);
+    EXPECT_EQ(run({"watch", "--decode", "--timeout", "5"}), ctl::kIoError);
+    expectOneErrorLine("cannot read the report descriptor of /dev/hidraw0");
+    EXPECT_EQ(sim.openChannelCount(id), 0);
+}
+
 TEST_F(CtlSessionTest, WatchTimeoutBeforeCountHasItsOwnStatus) {
     sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     EXPECT_EQ(run({"watch", "--count", "1", "--timeout", "0.2"}), ctl::kWatchTimeout);

@@ -32,8 +32,10 @@ std::vector<CommandEntry> commandTable() {
          {{"--count", "a number",
            "  --count N          watch: end after N INT1 changes (the state at the start, and\n"
            "                     after a replug, is no change)\n"},
-          {"--timeout", "a number of seconds",
-           "  --timeout S        watch: end after S seconds\n"}},
+          {"--timeout", "a number of seconds", "  --timeout S        watch: end after S seconds\n"},
+          {"--decode", "",
+           "  --decode           watch: each input report as its fields (usage = value), by\n"
+           "                     the board's own report descriptor\n"}},
          false,
          &parseWatchCommand},
         {"strings",
