@@ -42,12 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, ReportDecoderTest,
     testing::Values(
         // Left shift held, "a" pressed: modifier bits by name, the key array as what it selects.
+        // The names are usb.ids' own, its spelling included.
         DecodeCase{"KeyboardModifiersAndKeys",
                    descriptor_fixtures::kKeyboard,
                    0,
                    {0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00},
                    "Control Left=0;Shift Left=1;Alt Left=0;GUI Left=0;Control Right=0;"
-                   "Shift Right=0;Alt Right=0;GUI Right=0;A=1;"},
+                   "Shift Right=0;Alt Rigth=0;GUI Right=0;A=1;"},
         DecodeCase{"MouseRelativeMovesAreSigned",
                    descriptor_fixtures::kMouseWithIds,
                    1,
