@@ -13,7 +13,7 @@ namespace {
 
 using namespace hid::descriptor;
 
-std::string hex(std::uint32_t value, int digits) {
+std::string hexNumber(std::uint32_t value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
     return text;
@@ -53,7 +53,7 @@ std::string collectionType(std::uint32_t type) {
     if (type < std::size(kNames)) {
         return kNames[type];
     }
-    return (type >= 0x80 && type <= 0xFF ? "Vendor-defined " : "Reserved ") + hex(type, 2);
+    return (type >= 0x80 && type <= 0xFF ? "Vendor-defined " : "Reserved ") + hexNumber(type, 2);
 }
 
 // A usage as a Usage, Usage Minimum or Usage Maximum item names it; four bytes carry a page.
@@ -79,7 +79,7 @@ std::string mainMeaning(const Item& item) {
         case main_tag::EndCollection:
             return "End Collection";
         default:
-            return "Reserved Main item " + hex(item.tag, 1);
+            return "Reserved Main item " + hexNumber(item.tag, 1);
     }
 }
 
@@ -101,7 +101,7 @@ std::string globalMeaning(const Item& item) {
         case global_tag::UnitExponent:
             return number("Unit Exponent", unitExponentOf(item));
         case global_tag::Unit:
-            return "Unit (" + hex(item.data, 2 * std::max<int>(item.dataSize, 1)) + ")";
+            return "Unit (" + hexNumber(item.data, 2 * std::max<int>(item.dataSize, 1)) + ")";
         case global_tag::ReportSize:
             return number("Report Size", item.data);
         case global_tag::ReportId:
@@ -113,7 +113,7 @@ std::string globalMeaning(const Item& item) {
         case global_tag::Pop:
             return "Pop";
         default:
-            return "Reserved Global item " + hex(item.tag, 1);
+            return "Reserved Global item " + hexNumber(item.tag, 1);
     }
 }
 
@@ -143,7 +143,7 @@ std::string localMeaning(const Item& item, std::uint16_t usagePage) {
         case local_tag::Delimiter:
             return item.data == 1 ? "Delimiter (Open)" : "Delimiter (Close)";
         default:
-            return "Reserved Local item " + hex(item.tag, 1);
+            return "Reserved Local item " + hexNumber(item.tag, 1);
     }
 }
 
@@ -162,7 +162,7 @@ std::string rawBytes(std::span<const std::uint8_t> bytes, const Item& item) {
     return text;
 }
 
-std::string padded(std::string text, std::size_t width) {
+std::string columnPadded(std::string text, std::size_t width) {
     text.resize(std::max(text.size(), width), ' ');
     return text;
 }
@@ -253,12 +253,12 @@ std::string itemMeaning(const Item& item, std::uint16_t usagePage) {
         case ItemType::Local:
             return localMeaning(item, usagePage);
         case ItemType::Long:
-            return "Long item (tag " + hex(item.tag, 2) + ", " + std::to_string(item.dataSize) +
-                   " bytes)";
+            return "Long item (tag " + hexNumber(item.tag, 2) + ", " +
+                   std::to_string(item.dataSize) + " bytes)";
         case ItemType::Reserved:
             break;
     }
-    return "Reserved item type, tag " + hex(item.tag, 1);
+    return "Reserved item type, tag " + hexNumber(item.tag, 1);
 }
 
 std::string fieldUsageText(const Field& field) {
@@ -286,7 +286,8 @@ std::string formatDescriptorText(std::span<const std::uint8_t> bytes,
     std::uint16_t page = 0;
     std::vector<std::uint16_t> pushed;
     for (const Item& item : reading.scan.items) {
-        out += padded("  " + std::to_string(item.offset), 8) + padded(rawBytes(bytes, item), 17) +
+        out += columnPadded("  " + std::to_string(item.offset), 8) +
+               columnPadded(rawBytes(bytes, item), 17) +
                std::string(2 * static_cast<std::size_t>(item.depth), ' ') +
                itemMeaning(item, page) + "\n";
         if (item.type == ItemType::Global && item.tag == global_tag::UsagePage) {
@@ -301,7 +302,7 @@ std::string formatDescriptorText(std::span<const std::uint8_t> bytes,
         }
     }
     if (reading.scan.cutOffAt) {
-        out += padded("  " + std::to_string(*reading.scan.cutOffAt), 8) + "(cut off)\n";
+        out += columnPadded("  " + std::to_string(*reading.scan.cutOffAt), 8) + "(cut off)\n";
     }
     for (const Report& report : reading.layout.reports) {
         out += "\n" + reportTitle(report);

@@ -11,7 +11,7 @@
 namespace ctl {
 namespace {
 
-constexpr auto kLoopSlice = std::chrono::milliseconds(50);
+constexpr auto kWatchSlice = std::chrono::milliseconds(50);
 
 std::optional<unsigned> parseCount(const std::string& text) {
     unsigned value = 0;
@@ -175,8 +175,8 @@ bool WatchCommand::followBoard() {
             return true;
         }
         session_->loop().runOnce(std::min<std::chrono::milliseconds>(
-            kLoopSlice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                            std::chrono::milliseconds(1)));
+            kWatchSlice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                             std::chrono::milliseconds(1)));
     }
     return false;
 }

@@ -26,6 +26,9 @@ public:
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
     bool readString(StringRequest request, std::span<char16_t> buffer) override;
+    // Windows keeps no descriptor: one is rebuilt from what HID.dll's parser holds.
+    bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
+    bool reportDescriptorRebuilt() const override { return true; }
 
 private:
     WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device, bool reports,

@@ -1,7 +1,8 @@
 // libFuzzer target: any byte string as a report descriptor, read, laid out and checked as every
 // user of descriptors does. Besides the sanitizers' checks: problems point into the descriptor,
 // fields stay inside their reports, field values read within the report, and the lengths the
-// Linux backend takes from it are ones hidraw can produce.
+// Linux backend takes from it are ones hidraw can produce; what Windows' parser would keep of
+// it rebuilds into a well-formed descriptor.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include "platform/hid/descriptor/descriptor_reading.h"
 #include "platform/hid/descriptor/field_values.h"
 #include "platform/hid/linux/report_descriptor.h"
+#include "platform/hid/windows/descriptor_rebuild.h"
+#include "tests/windows/parsed_from_layout.h"
 
 namespace {
 
@@ -52,12 +55,34 @@ void checkReading(const DescriptorReading& reading, std::size_t size) {
     }
 }
 
+// The rebuild never writes an item that does not hold together.
+void checkRebuild(const DescriptorReading& reading) {
+    const auto rebuilt =
+        hid::windows::rebuildDescriptor(parsed_from_layout::parsedFrom(reading.layout, 1, 2));
+    const DescriptorReading again = readDescriptor(rebuilt);
+    for (const Problem& problem : again.problems) {
+        switch (problem.kind) {
+            case ProblemKind::ItemCutOff:
+            case ProblemKind::ReservedTag:
+            case ProblemKind::CollectionNotClosed:
+            case ProblemKind::CollectionClosedTooOften:
+            case ProblemKind::PopWithoutPush:
+            case ProblemKind::PushTooDeep:
+            case ProblemKind::PushNotPopped:
+                __builtin_trap();
+            default:
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> descriptor(data, size);
     const DescriptorReading reading = readDescriptor(descriptor, 64);
     checkReading(reading, size);
+    checkRebuild(reading);
 
     const auto layout = hid::hidraw::parseReportDescriptor(descriptor);
     if (layout) {

@@ -21,7 +21,12 @@ mkdir -p "$out/corpus" "$out/artifacts"
 case "$name" in
     report_descriptor)
         target="$root/tests/descriptor/fuzz/report_descriptor_fuzzer.cpp"
-        sources="$root/platform/hid/linux/report_descriptor.cpp $root/platform/hid/descriptor/*.cpp"
+        sources=""
+        for part in linux/report_descriptor descriptor/descriptor_items descriptor/report_layout \
+            descriptor/descriptor_checks descriptor/descriptor_reading descriptor/field_values \
+            windows/descriptor_rebuild; do
+            sources="$sources $root/platform/hid/$part.cpp"
+        done
         max_len=4096
         # The board's descriptor and a numbered one, so the run starts from real shapes.
         printf '\006\000\377\011\001\241\001\025\000\046\377\000\165\010\225\001\011\001\201\002\011\001\221\002\300' \
