@@ -217,7 +217,7 @@ void checkLengths(const ReportLayout& layout, std::optional<std::size_t> packetB
         }
         const std::size_t at = report.fields.back().itemOffset;
         const std::string name = reportName(report);
-        if (report.bits / 8 > kMaxReportDataBytes) {
+        if (report.bits > kMaxReportDataBytes * 8) {
             check.error(ProblemKind::ReportTooLong, at,
                         name + " longer than " + std::to_string(kMaxReportDataBytes) +
                             " bytes: Linux refuses the descriptor");
