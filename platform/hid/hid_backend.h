@@ -98,6 +98,10 @@ public:
         static_cast<void>(out);
         return false;
     }
+
+    // Whether readReportDescriptor gives one rebuilt from the system's parsed form (the same
+    // reports and bits, items perhaps in another order) rather than the device's own.
+    virtual bool reportDescriptorRebuilt() const { return false; }
 };
 
 // Opens a channel for reading and writing on one device; nullptr when it gives none. Made by a

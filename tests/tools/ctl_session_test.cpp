@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -397,6 +399,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0x00, 0x01}, {0x00, 0x00}},
                   "1",
                   {"state unknown", "state INT1 pressed", "INT1 not pressed"}}));
+
+// A board whose first data byte is signed (-128 to 127) and whose second is not.
+TEST_F(CtlSessionTest, WatchDecodesEachReportByTheBoardsDescriptor) {
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    profile.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95,
+                                0x01, 0x15, 0x80, 0x25, 0x7F, 0x09, 0x02, 0x81, 0x02, 0x15,
+                                0x00, 0x26, 0xFF, 0x00, 0x09, 0x04, 0x81, 0x02, 0xC0};
+    profile.caps.InputReportByteLength = 3;
+    const auto id = sim.plug(profile);
+    board = std::thread([&] {
+        ASSERT_TRUE(out.waitFor("watching"));
+        sim.sendInputReport(id, {0x00, 0x00, 0x05});
+        sim.sendInputReport(id, {0x00, 0xFF, 0x80});
+    });
+    EXPECT_EQ(run({"watch", "--decode", "--count", "1", "--timeout", "60"}), ctl::kSuccess);
+    const std::string time = "2026-01-02T03:04:05.678Z ";
+    EXPECT_EQ(out.text(), time + "watching /dev/hidraw0 (serial A-1)\n" + time +
+                              "report 0: 0x0002 = 0, 0x0004 = 5\n" + time +
+                              "state INT1 not pressed\n" + time +
+                              "report 0: 0x0002 = -1, 0x0004 = 128\n" + time + "INT1 pressed\n");
+}
+
+TEST_F(CtlSessionTest, WatchDecodeNeedsTheDescriptor) {
+    auto profile = boardAt("/dev/hidraw0", u"A-1");
+    profile.reportDescriptor.clear();
+    const auto id = sim.plug(profile);
+    EXPECT_EQ(run({"watch", "--decode", "--timeout", "5"}), ctl::kIoError);
+    expectOneErrorLine("cannot read the report descriptor of /dev/hidraw0");
+    EXPECT_EQ(sim.openChannelCount(id), 0);
+}
 
 TEST_F(CtlSessionTest, WatchTimeoutBeforeCountHasItsOwnStatus) {
     sim.plug(boardAt("/dev/hidraw0", u"A-1"));
@@ -837,6 +869,121 @@ TEST_F(CtlSessionTest, ScriptRunsEachLineAndMarksItsEnd) {
                           "\n"
                           "# exit 0\n");
     expectOneErrorLine("unknown command 'blink'");
+}
+
+struct DescriptorCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string outPart;  // a part of the output; empty: no output
+    std::string errPart;  // the one error line; empty: none
+};
+
+class DescriptorSources : public CtlSessionTest,
+                          public ::testing::WithParamInterface<DescriptorCase> {
+protected:
+    void SetUp() override {
+        sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+        // Another HID device: a keyboard-like vendor device with its own descriptor.
+        auto other = boardAt("/dev/hidraw1", u"K-1");
+        other.attributes.ProductID = 0x9999;
+        other.reportDescriptor = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07,
+                                  0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+                                  0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0xC0};
+        sim.plug(other);
+        auto silent = boardAt("/dev/hidraw2", u"S-1");
+        silent.attributes.ProductID = 0x9998;
+        silent.reportDescriptor.clear();  // the system gives none
+        sim.plug(silent);
+    }
+};
+
+// The board by default, any device by --path, bytes from --hex; exits as linters do.
+TEST_P(DescriptorSources, ShowsTheDescriptorOrSaysWhyNot) {
+    const DescriptorCase& c = GetParam();
+    EXPECT_EQ(run(c.arguments), c.status);
+    if (c.outPart.empty()) {
+        EXPECT_EQ(out.text(), "");
+    } else {
+        EXPECT_NE(out.text().find(c.outPart), std::string::npos) << out.text();
+    }
+    if (c.errPart.empty()) {
+        EXPECT_EQ(err.text(), "");
+    } else {
+        expectOneErrorLine(c.errPart);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DescriptorSources,
+    ::testing::Values(
+        DescriptorCase{"Board", {"descriptor"}, ctl::kSuccess, "Output report, 1 byte:", ""},
+        DescriptorCase{"BoardAsJson",
+                       {"--json", "descriptor"},
+                       ctl::kSuccess,
+                       R"({"rebuilt":false,"reports":[{"kind":"input","id":0,"bits":8,)",
+                       ""},
+        DescriptorCase{"AnyDeviceByPath",
+                       {"descriptor", "--path", "/dev/hidraw1"},
+                       ctl::kSuccess,
+                       "Control Left .. GUI Right [Keyboard]",
+                       ""},
+        DescriptorCase{"NoDeviceAtPath",
+                       {"descriptor", "--path", "/dev/hidraw9"},
+                       ctl::kDescriptorNotRead,
+                       "",
+                       "no HID device at '/dev/hidraw9'"},
+        DescriptorCase{"SystemGivesNone",
+                       {"descriptor", "--path", "/dev/hidraw2"},
+                       ctl::kDescriptorNotRead,
+                       "",
+                       "cannot read the report descriptor of /dev/hidraw2"},
+        DescriptorCase{"NoBoardWithSerial",
+                       {"descriptor", "--serial", "Z-9"},
+                       ctl::kDescriptorNotRead,
+                       "",
+                       "no Dorlit board"},
+        DescriptorCase{"HexWithoutErrors",
+                       {"descriptor", "--hex", "05 01"},
+                       ctl::kSuccess,
+                       "No problems found.",
+                       ""},
+        DescriptorCase{"HexWithAnError",
+                       {"descriptor", "--hex", "15 00 25 FF 75 08 95 01 09 01 81 02"},
+                       ctl::kDescriptorErrors,
+                       "error at byte 2: Logical Minimum 0 above Logical Maximum -1",
+                       ""},
+        DescriptorCase{"HexNotHex",
+                       {"descriptor", "--hex", "05 0g"},
+                       ctl::kDescriptorNotRead,
+                       "",
+                       "--hex: line 1: not a hex byte: \"0g\""},
+        DescriptorCase{"FileMissing",
+                       {"descriptor", "--file", "/nonexistent/descriptor.h"},
+                       ctl::kDescriptorNotRead,
+                       "",
+                       "/nonexistent/descriptor.h cannot open"}),
+    [](const ::testing::TestParamInfo<DescriptorCase>& param) { return param.param.name; });
+
+TEST_F(CtlSessionTest, DescriptorFromAFirmwareSource) {
+    const std::string path = ::testing::TempDir() + "descriptor-source.h";
+    {
+        std::ofstream file(path);
+        file << "static const uint8_t report[] = {\n  0x06, 0x00, 0xFF, // vendor page\n"
+                "  0x09, 0x01, 0xA1, 0x01, 0xC0,\n};\n";
+    }
+    EXPECT_EQ(run({"descriptor", "--file", path}), ctl::kDescriptorNotRead);
+    expectOneErrorLine(path + ": line 1: not a hex byte: \"static\"");
+
+    {
+        std::ofstream file(path);
+        file << "{\n  0x06, 0x00, 0xFF, // vendor page\n  0x09, 0x01, 0xA1, 0x01, 0xC0,\n};\n";
+    }
+    EXPECT_EQ(run({"descriptor", "--file", path}), ctl::kSuccess);
+    EXPECT_NE(out.text().find("  0     06 00 FF         Usage Page (Vendor-defined 0xFF00)\n"),
+              std::string::npos)
+        << out.text();
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/ctl/command_table.h"
 
 #include "board/dorlit_board.h"
+#include "tools/ctl/descriptor_command.h"
 #include "tools/ctl/leds_command.h"
 #include "tools/ctl/list_command.h"
 #include "tools/ctl/script_command.h"
@@ -36,7 +37,10 @@ std::vector<CommandEntry> commandTable() {
            "  --count N          watch: end after N INT1 changes (the state at the start, and\n"
            "                     after a replug, is no change)\n"},
           {"--timeout", "a number of seconds",
-           "  --timeout S        watch: end after S seconds\n"}},
+           "  --timeout S        watch: end after S seconds\n"},
+          {"--decode", "",
+           "  --decode           watch: each input report as its fields (usage = value), by\n"
+           "                     the board's own report descriptor\n"}},
          "--timeout (without it, until Ctrl+C); INT1's state is asked once per\n"
          "           claim, up to 5 s on Linux and 1 s on Windows",
          false,
@@ -53,6 +57,17 @@ std::vector<CommandEntry> commandTable() {
          "           layer's string bound on Windows",
          false,
          &parseStringsCommand},
+        {"descriptor",
+         "  descriptor         the report descriptor of the board (or of any HID device with\n"
+         "                     --path): its items, each report's bit layout and the mistakes\n"
+         "                     that make hosts refuse or misread it; exit 1 where it has\n"
+         "                     errors, 2 where it cannot be read\n",
+         {{"--file", "a file",
+           "  --file F           descriptor: the bytes of file F, hex as firmware sources\n"
+           "                     write them (0x05, 0x01 or 05 01) or a recording's R: line\n"},
+          {"--hex", "hex bytes", "  --hex \"05 01 ..\"   descriptor: the bytes given\n"}},
+         false,
+         &parseDescriptorCommand},
         {"script",
          "  script             for test rigs: runs each line of standard input as a command\n"
          "                     (the options given here added) and writes \"# exit N\" after it\n",

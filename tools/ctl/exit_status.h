@@ -14,4 +14,8 @@ enum ExitStatus : int {
     kInterrupted = 130
 };
 
+// descriptor exits as linters do.
+inline constexpr int kDescriptorErrors = 1;   // the descriptor has errors (not warnings alone)
+inline constexpr int kDescriptorNotRead = 2;  // nothing to check: no device, unreadable file
+
 }  // namespace ctl

@@ -5,6 +5,7 @@
 
 #include "board/dorlit_board.h"
 #include "tools/ctl/ctl_options.h"
+#include "tools/ctl/device_text.h"
 #include "tools/ctl/exit_status.h"
 
 namespace ctl {
@@ -25,7 +26,9 @@ std::optional<unsigned> parseCount(const std::string& text) {
 ParsedCommand parseWatchCommand(const CommandArguments& arguments) {
     WatchOptions options;
     for (const auto& [name, value] : arguments.options) {
-        if (name == "--count") {
+        if (name == "--decode") {
+            options.decode = true;
+        } else if (name == "--count") {
             options.count = parseCount(value);
             if (!options.count) {
                 return UsageError{"--count '" + value + "' is not a whole number from 1"};
@@ -49,14 +52,17 @@ int WatchCommand::run(CtlSession& session, const CommonOptions& common) {
         return noHidServices(session);
     }
     // Reading starts with a claim only when a data handler is set by then.
-    controller->OnDeviceData = [this](hid::TJvHidDevice*, std::uint8_t, const std::uint8_t* data,
-                                      std::uint16_t size) { onReport(data, size); };
+    controller->OnDeviceData = [this](hid::TJvHidDevice*, std::uint8_t reportId,
+                                      const std::uint8_t* data,
+                                      std::uint16_t size) { onReport(reportId, data, size); };
     int status = kSuccess;
     board_ = claimBoard(session, common, status);
     if (board_) {
         row_ = board_.row();
         if (!opensForReading(session, board_.device())) {
             cannotRead();
+            status = *failed_;
+        } else if (!startDecoding()) {
             status = *failed_;
         }
     }
@@ -74,9 +80,15 @@ int WatchCommand::run(CtlSession& session, const CommonOptions& common) {
     return status;
 }
 
-void WatchCommand::onReport(const std::uint8_t* data, std::uint16_t size) {
+void WatchCommand::onReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) {
     if (finished()) {
         return;  // a report that was on its way when the watch ended: no line after the last
+    }
+    if (decoder_) {
+        const auto values = decoder_->decode(reportId, {data, size});
+        session_->output().write(formatDecodedReport(session_->now(), reportId,
+                                                     values.value_or(std::vector<DecodedValue>{}),
+                                                     common_->json));
     }
     const std::optional<bool> pressed = board::int1Pressed(data, size);
     if (!pressed || lastPressed_ == pressed) {
@@ -122,6 +134,9 @@ void WatchCommand::onDeviceChange() {
         cannotRead();
         return;
     }
+    if (!startDecoding()) {
+        return;
+    }
     write(WatchEvent::Plugged, row_);
     writeState();
 }
@@ -137,6 +152,22 @@ void WatchCommand::writeState() {
     } else {
         write(*lastPressed_ ? WatchEvent::InitiallyPressed : WatchEvent::InitiallyReleased, {});
     }
+}
+
+bool WatchCommand::startDecoding() {
+    if (!options_.decode) {
+        return true;
+    }
+    // Each plug may bring other firmware, so the descriptor is read at every claim.
+    const std::vector<std::uint8_t> descriptor = board_.device().ReadReportDescriptor();
+    if (descriptor.empty()) {
+        board_.release();
+        failed_ = session_->output().fail(
+            kIoError, "cannot read the report descriptor of " + terminalSafe(row_.path));
+        return false;
+    }
+    decoder_.emplace(descriptor);
+    return true;
 }
 
 void WatchCommand::cannotRead() {

@@ -6,12 +6,14 @@
 
 #include "tools/ctl/board_choice.h"
 #include "tools/ctl/ctl_command.h"
+#include "tools/ctl/report_decoder.h"
 
 namespace ctl {
 
 struct WatchOptions {
     std::optional<unsigned> count;                     // --count: end after this many changes
     std::optional<std::chrono::milliseconds> timeout;  // --timeout
+    bool decode = false;  // --decode: each input report as its fields, by the descriptor
 };
 
 // watch: INT1's state, then a line per change, following the board through unplug and replug.
@@ -24,7 +26,10 @@ public:
     bool endsQuietlyOnClosedPipe() const override { return true; }
 
 private:
-    void onReport(const std::uint8_t* data, std::uint16_t size);
+    void onReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
+    // With --decode, the decoder from the claimed board's descriptor; false after writing why
+    // there is none.
+    bool startDecoding();
     void onDeviceChange();
     // Writes INT1's state where the claimed board tells it, and "state unknown" where not.
     void writeState();
@@ -43,6 +48,7 @@ private:
     std::optional<bool> lastPressed_;  // unknown until the board tells it
     unsigned changes_ = 0;
     std::optional<int> failed_;  // the status of an error that ends the watch
+    std::optional<ReportDecoder> decoder_;
 };
 
 ParsedCommand parseWatchCommand(const CommandArguments& arguments);

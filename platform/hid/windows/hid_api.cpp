@@ -27,6 +27,12 @@ std::shared_ptr<const HidApi> HidApi::load() {
         resolve(api->hid_, "HidD_GetPreparsedData", api->GetPreparsedData) &&
         resolve(api->hid_, "HidD_FreePreparsedData", api->FreePreparsedData) &&
         resolve(api->hid_, "HidP_GetCaps", api->GetCaps) &&
+        resolve(api->hid_, "HidP_GetButtonCaps", api->GetButtonCaps) &&
+        resolve(api->hid_, "HidP_GetValueCaps", api->GetValueCaps) &&
+        resolve(api->hid_, "HidP_GetLinkCollectionNodes", api->GetLinkCollectionNodes) &&
+        resolve(api->hid_, "HidP_SetUsages", api->SetUsages) &&
+        resolve(api->hid_, "HidP_SetUsageValue", api->SetUsageValue) &&
+        resolve(api->hid_, "HidP_SetUsageValueArray", api->SetUsageValueArray) &&
         resolve(api->hid_, "HidD_GetManufacturerString", api->GetManufacturerString) &&
         resolve(api->hid_, "HidD_GetProductString", api->GetProductString) &&
         resolve(api->hid_, "HidD_GetSerialNumberString", api->GetSerialNumberString) &&

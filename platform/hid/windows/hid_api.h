@@ -10,6 +10,9 @@
 
 namespace hid::windows {
 
+// What the HidP_ functions return on success (HIDP_STATUS_SUCCESS).
+inline constexpr NTSTATUS kHidpStatusSuccess = 0x00110000;
+
 // The entry points of HID.dll and SetupAPI, loaded when the backend is made. Where a library
 // or one of its functions is missing the system has no usable HID services.
 class HidApi {
@@ -28,6 +31,12 @@ public:
     decltype(&::HidD_GetPreparsedData) GetPreparsedData = nullptr;
     decltype(&::HidD_FreePreparsedData) FreePreparsedData = nullptr;
     decltype(&::HidP_GetCaps) GetCaps = nullptr;
+    decltype(&::HidP_GetButtonCaps) GetButtonCaps = nullptr;
+    decltype(&::HidP_GetValueCaps) GetValueCaps = nullptr;
+    decltype(&::HidP_GetLinkCollectionNodes) GetLinkCollectionNodes = nullptr;
+    decltype(&::HidP_SetUsages) SetUsages = nullptr;
+    decltype(&::HidP_SetUsageValue) SetUsageValue = nullptr;
+    decltype(&::HidP_SetUsageValueArray) SetUsageValueArray = nullptr;
     decltype(&::HidD_GetManufacturerString) GetManufacturerString = nullptr;
     decltype(&::HidD_GetProductString) GetProductString = nullptr;
     decltype(&::HidD_GetSerialNumberString) GetSerialNumberString = nullptr;

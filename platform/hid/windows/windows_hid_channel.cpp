@@ -1,10 +1,13 @@
 #include "platform/hid/windows/windows_hid_channel.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/hid/device_waits.h"
 #include "platform/hid/windows/hid_requests.h"
+#include "platform/hid/windows/parsed_device.h"
 
 // clang-format off: after windows.h
 #include <winioctl.h>
@@ -13,8 +16,6 @@
 
 namespace hid::windows {
 namespace {
-
-constexpr NTSTATUS kHidpStatusSuccess = 0x00110000;
 
 ReadResult failed(DWORD error) {
     return {ReadStatus::Failed, 0, static_cast<std::uint32_t>(error)};
@@ -78,6 +79,23 @@ bool WindowsHidChannel::readCaps(DeviceCaps& out) {
     out = capsFromLengths(caps.InputReportByteLength, caps.OutputReportByteLength,
                           caps.FeatureReportByteLength);
     return true;
+}
+
+bool WindowsHidChannel::readReportDescriptor(std::vector<std::uint8_t>& out) {
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    if (!api_->GetPreparsedData(device_.get(), &preparsed)) {
+        return false;
+    }
+    // The parsed data is freed on every way out.
+    const auto freeParsed = [this](PHIDP_PREPARSED_DATA data) { api_->FreePreparsedData(data); };
+    const std::unique_ptr<std::remove_pointer_t<PHIDP_PREPARSED_DATA>, decltype(freeParsed)> owned(
+        preparsed, freeParsed);
+    const std::optional<ParsedDevice> parsed = readParsedDevice(*api_, preparsed);
+    if (!parsed) {
+        return false;
+    }
+    out = rebuildDescriptor(*parsed);
+    return !out.empty();
 }
 
 ReadResult WindowsHidChannel::startRead(std::size_t callerBuffer) {

@@ -37,6 +37,9 @@ public:
     // How long an input report request may wait for the device before it is cancelled: a board
     // that answers does so within milliseconds, and its state then is simply unknown.
     static constexpr std::chrono::milliseconds kInputReportWait{1000};
+    // Windows keeps no descriptor: one is rebuilt from what HID.dll's parser holds.
+    bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
+    bool reportDescriptorRebuilt() const override { return true; }
 
 private:
     WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device, bool reports,

@@ -20,7 +20,13 @@ cxx=${CLANGXX:-clang++}
 mkdir -p "$out/corpus" "$out/artifacts"
 case "$name" in
     report_descriptor)
-        sources="$root/platform/hid/linux/report_descriptor.cpp"
+        target="$root/tests/descriptor/fuzz/report_descriptor_fuzzer.cpp"
+        sources=""
+        for part in linux/report_descriptor descriptor/descriptor_items descriptor/report_layout \
+            descriptor/descriptor_checks descriptor/descriptor_reading descriptor/field_values \
+            windows/descriptor_rebuild; do
+            sources="$sources $root/platform/hid/$part.cpp"
+        done
         max_len=4096
         # The board's descriptor and a numbered one, so the run starts from real shapes.
         printf '\006\000\377\011\001\241\001\025\000\046\377\000\165\010\225\001\011\001\201\002\011\001\221\002\300' \
@@ -29,6 +35,7 @@ case "$name" in
             > "$out/corpus/seed-numbered"
         ;;
     string_descriptor)
+        target="$here/string_descriptor_fuzzer.cpp"
         sources="$root/platform/hid/linux/string_descriptor.cpp $root/platform/hid/ansi_text.cpp"
         max_len=300  # a capacity byte, then at most 255 bytes of descriptor and some beyond
         # Capacity byte first: "Tolvane" into the program's 254 units, the language list
@@ -43,7 +50,7 @@ esac
 
 # shellcheck disable=SC2086
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" "$here/${name}_fuzzer.cpp" $sources -o "$out/${name}_fuzzer"
+    -I"$root" "$target" $sources -o "$out/${name}_fuzzer"
 
 exec "$out/${name}_fuzzer" "$@" -max_len="$max_len" -artifact_prefix="$out/artifacts/" \
     -print_final_stats=1 "$out/corpus"

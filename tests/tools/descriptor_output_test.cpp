@@ -1,0 +1,109 @@
+#include "tools/ctl/descriptor_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/dorlit_board.h"
+#include "tests/descriptor/descriptor_fixtures.h"
+
+namespace ctl {
+namespace {
+
+using hid::descriptor::readDescriptor;
+
+TEST(DescriptorOutputTest, BoardAsText) {
+    const auto& bytes = board::reportDescriptor();
+    EXPECT_EQ(formatDescriptorText(bytes, readDescriptor(bytes), {}),
+              "Items (25 bytes):\n"
+              "  0     06 00 FF         Usage Page (Vendor-defined 0xFF00)\n"
+              "  3     09 01            Usage (0x0001)\n"
+              "  5     A1 01            Collection (Application)\n"
+              "  7     15 00              Logical Minimum (0)\n"
+              "  9     26 FF 00           Logical Maximum (255)\n"
+              "  12    75 08              Report Size (8)\n"
+              "  14    95 01              Report Count (1)\n"
+              "  16    09 02              Usage (0x0002)\n"
+              "  18    81 02              Input (Data, Variable, Absolute)\n"
+              "  20    09 03              Usage (0x0003)\n"
+              "  22    91 02              Output (Data, Variable, Absolute)\n"
+              "  24    C0               End Collection\n"
+              "\n"
+              "Input report, 1 byte:\n"
+              "  byte 0 bit 0, 1 x 8 bits: 0x0002 [Vendor-defined 0xFF00], logical 0 to 255, "
+              "Data, Variable, Absolute\n"
+              "\n"
+              "Output report, 1 byte:\n"
+              "  byte 0 bit 0, 1 x 8 bits: 0x0003 [Vendor-defined 0xFF00], logical 0 to 255, "
+              "Data, Variable, Absolute\n"
+              "\n"
+              "No problems found.\n");
+}
+
+TEST(DescriptorOutputTest, NumberedReportsCountTheIdByte) {
+    const auto& bytes = descriptor_fixtures::kMouseWithIds;
+    const std::string text = formatDescriptorText(bytes, readDescriptor(bytes), {});
+    EXPECT_NE(text.find("Input report 1, 5 bytes (byte 0 is the report ID):\n"
+                        "  byte 1 bit 0, 3 x 1 bit: Button 1 (Primary) .. Button 3 (Tertiary) "
+                        "[Buttons], logical 0 to 1, Data, Variable, Absolute\n"
+                        "  byte 1 bit 3, 1 x 5 bits: padding\n"
+                        "  byte 2 bit 0, 3 x 8 bits: Direction-X, Direction-Y, Wheel [Generic "
+                        "Desktop Controls], logical -127 to 127, Data, Variable, Relative\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(DescriptorOutputTest, ProblemsAndRebuiltNote) {
+    const std::vector<std::uint8_t> bytes = {0x15, 0x00, 0x25, 0xFF, 0x75, 0x08,
+                                             0x95, 0x01, 0x09, 0x01, 0x81, 0x02};
+    const std::string text = formatDescriptorText(bytes, readDescriptor(bytes), {true});
+    EXPECT_EQ(text.rfind("Rebuilt from the parsed data Windows keeps", 0), 0u) << text;
+    EXPECT_NE(text.find("\nerror at byte 2: Logical Minimum 0 above Logical Maximum -1"),
+              std::string::npos)
+        << text;
+}
+
+TEST(DescriptorOutputTest, JsonShape) {
+    const std::vector<std::uint8_t> bytes = {0x05, 0x09, 0x85, 0x02, 0x19, 0x01, 0x29, 0x03,
+                                             0x15, 0x00, 0x25, 0xFF, 0x75, 0x01, 0x95, 0x03,
+                                             0x81, 0x02, 0x75, 0x05, 0x95, 0x01, 0x81, 0x03};
+    EXPECT_EQ(formatDescriptorJson(readDescriptor(bytes), {}),
+              "{\"rebuilt\":false,\"reports\":[{\"kind\":\"input\",\"id\":2,\"bits\":8,"
+              "\"fields\":[{\"offset\":0,\"size\":1,\"count\":3,\"usage_page\":9,\"usages\":[],"
+              "\"usage_range\":[1,3],\"logical\":[0,-1],\"flags\":[\"variable\"]},"
+              "{\"offset\":3,\"size\":5,\"count\":1,\"usage_page\":9,\"usages\":[],"
+              "\"usage_range\":null,\"logical\":[0,-1],\"flags\":[\"constant\",\"variable\"]}]}],"
+              "\"problems\":[{\"offset\":10,\"severity\":\"error\",\"text\":\"Logical Minimum 0 "
+              "above Logical Maximum -1: minima and maxima are signed, so a 1-byte 0xFF reads as "
+              "-1 (write it as 0x26 with 2 bytes); Windows misreads the field's values, Linux "
+              "reads them unsigned\"}]}\n");
+}
+
+TEST(DescriptorOutputTest, EveryItemKindHasAMeaning) {
+    struct MeaningCase {
+        std::vector<std::uint8_t> bytes;
+        std::uint16_t page;
+        std::string meaning;
+    };
+    const std::vector<MeaningCase> cases = {
+        {{0x0B, 0x38, 0x02, 0x0C, 0x00}, 0x01, "Usage (Consumer: AC Pan)"},
+        {{0x55, 0x0D}, 0, "Unit Exponent (-3)"},
+        {{0x66, 0x01, 0x10}, 0, "Unit (0x1001)"},
+        {{0xA1, 0x85}, 0, "Collection (Vendor-defined 0x85)"},
+        {{0xA1, 0x07}, 0, "Collection (Reserved 0x07)"},
+        {{0xB1, 0x62}, 0, "Feature (Data, Variable, Absolute, No Preferred State, Null State)"},
+        {{0xA9, 0x01}, 0, "Delimiter (Open)"},
+        {{0xFE, 0x01, 0xF0, 0x00}, 0, "Long item (tag 0xF0, 1 bytes)"},
+        {{0xD0}, 0, "Reserved Main item 0xD"},
+        {{0x0C}, 0, "Reserved item type, tag 0x0"},
+    };
+    for (const MeaningCase& c : cases) {
+        const auto scan = hid::descriptor::readItems(c.bytes);
+        ASSERT_EQ(scan.items.size(), 1u);
+        EXPECT_EQ(itemMeaning(scan.items[0], c.page), c.meaning);
+    }
+}
+
+}  // namespace
+}  // namespace ctl
