@@ -66,6 +66,7 @@ std::vector<CommandEntry> commandTable() {
            "  --file F           descriptor: the bytes of file F, hex as firmware sources\n"
            "                     write them (0x05, 0x01 or 05 01) or a recording's R: line\n"},
           {"--hex", "hex bytes", "  --hex \"05 01 ..\"   descriptor: the bytes given\n"}},
+         "--wait, then up to 2.5 s to read the board's descriptor",
          false,
          &parseDescriptorCommand},
         {"script",
