@@ -62,6 +62,9 @@ private:
         in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         filled_ = static_cast<std::size_t>(in_.gcount());
         position_ = 0;
+        if (in_.bad()) {
+            throw LineFault{"the file cannot be read"};
+        }
         total_ += filled_;
         if (total_ > kMaxFileBytes) {
             throw LineFault{"the file is larger than " + std::to_string(kMaxFileBytes >> 20) +
