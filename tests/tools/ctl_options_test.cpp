@@ -5,17 +5,19 @@
 
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/led_value.h"
+#include "tools/ctl/leds_command.h"
+#include "tools/ctl/strings_command.h"
+#include "tools/ctl/watch_command.h"
 
 namespace {
 
-using ctl::Command;
 using namespace std::chrono_literals;
 
 struct Accepted {
-    Accepted(std::vector<std::string> a, Command c, int l = 0, bool j = false, std::string s = "",
-             unsigned n = 0, long long t = 0, long long w = 0)
+    Accepted(std::vector<std::string> a, std::string c, int l = 0, bool j = false,
+             std::string s = "", unsigned n = 0, long long t = 0, long long w = 0)
         : arguments(std::move(a)),
-          command(c),
+          command(std::move(c)),
           leds(l),
           json(j),
           serial(std::move(s)),
@@ -24,7 +26,7 @@ struct Accepted {
           waitMs(w) {}
 
     std::vector<std::string> arguments;
-    Command command;
+    std::string command;  // the table's name, or --help, --version
     int leds;
     bool json;
     bool raw = false;
@@ -40,52 +42,56 @@ class AcceptedArguments : public ::testing::TestWithParam<Accepted> {};
 TEST_P(AcceptedArguments, ParseTo) {
     const Accepted& expected = GetParam();
     const auto parsed = ctl::parseArguments(expected.arguments);
-    ASSERT_TRUE(std::holds_alternative<ctl::CtlOptions>(parsed))
+    ASSERT_TRUE(std::holds_alternative<ctl::Invocation>(parsed))
         << std::get<ctl::UsageError>(parsed).message;
-    const auto& options = std::get<ctl::CtlOptions>(parsed);
-    EXPECT_EQ(options.command, expected.command);
-    EXPECT_EQ(options.leds, expected.leds);
+    const auto& invocation = std::get<ctl::Invocation>(parsed);
+    EXPECT_EQ(invocation.name, expected.command);
+    const ctl::CommonOptions& options = invocation.common;
     EXPECT_EQ(options.json, expected.json);
-    EXPECT_EQ(options.raw, expected.raw);
     EXPECT_EQ(options.serial.value_or(""), expected.serial);
     EXPECT_EQ(options.path.value_or(""), expected.path);
-    EXPECT_EQ(options.count.value_or(0), expected.count);
-    EXPECT_EQ(options.timeout.value_or(0ms).count(), expected.timeoutMs);
     EXPECT_EQ(options.wait.count(), expected.waitMs);
+    // Each command's own options, where it has them.
+    const auto* leds = dynamic_cast<const ctl::LedsCommand*>(invocation.command.get());
+    EXPECT_EQ(leds != nullptr ? leds->leds() : 0, expected.leds);
+    const auto* strings = dynamic_cast<const ctl::StringsCommand*>(invocation.command.get());
+    EXPECT_EQ(strings != nullptr && strings->raw(), expected.raw);
+    const auto* watch = dynamic_cast<const ctl::WatchCommand*>(invocation.command.get());
+    EXPECT_EQ(watch != nullptr ? watch->options().count.value_or(0) : 0, expected.count);
+    EXPECT_EQ(watch != nullptr ? watch->options().timeout.value_or(0ms).count() : 0,
+              expected.timeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AcceptedArguments,
     ::testing::Values(
-        Accepted{{"list"}, Command::List}, Accepted{{"--json", "list"}, Command::List, 0, true},
-        Accepted{{"list", "--json", "--serial", "AB-1"}, Command::List, 0, true, "AB-1"},
-        Accepted{{"--serial=AB-1", "strings"}, Command::Strings, 0, false, "AB-1"},
+        Accepted{{"list"}, "list"}, Accepted{{"--json", "list"}, "list", 0, true},
+        Accepted{{"list", "--json", "--serial", "AB-1"}, "list", 0, true, "AB-1"},
+        Accepted{{"--serial=AB-1", "strings"}, "strings", 0, false, "AB-1"},
         [] {
-            Accepted path{{"leds", "1", "--path", "/dev/hidraw3"}, Command::Leds, 1};
+            Accepted path{{"leds", "1", "--path", "/dev/hidraw3"}, "leds", 1};
             path.path = "/dev/hidraw3";
             return path;
         }(),
         [] {
-            Accepted raw{{"strings", "--raw"}, Command::Strings};
+            Accepted raw{{"strings", "--raw"}, "strings"};
             raw.raw = true;
             return raw;
         }(),
-        Accepted{{"leds", "0"}, Command::Leds, 0}, Accepted{{"leds", "255"}, Command::Leds, 255},
-        Accepted{{"leds", "0x5a"}, Command::Leds, 0x5A},
-        Accepted{{"leds", "0XFF"}, Command::Leds, 0xFF},
-        Accepted{{"leds", "007"}, Command::Leds, 7},
+        Accepted{{"leds", "0"}, "leds", 0}, Accepted{{"leds", "255"}, "leds", 255},
+        Accepted{{"leds", "0x5a"}, "leds", 0x5A}, Accepted{{"leds", "0XFF"}, "leds", 0xFF},
+        Accepted{{"leds", "007"}, "leds", 7},
         // Pins start from all off; bit k is P1.(16+k).
-        Accepted{{"leds", "P1.18=on"}, Command::Leds, 0x04},
-        Accepted{{"leds", "P1.16=on", "P1.23=on"}, Command::Leds, 0x81},
-        Accepted{{"leds", "P1.18=on", "P1.16=off"}, Command::Leds, 0x04},
-        Accepted{{"leds", "p1.17=1", "P1.22=0"}, Command::Leds, 0x02},
-        Accepted{
-            {"watch", "--count", "3", "--timeout", "2.5"}, Command::Watch, 0, false, "", 3, 2500},
-        Accepted{{"watch", "--timeout=0.001"}, Command::Watch, 0, false, "", 0, 1},
-        Accepted{{"--wait", "10", "list"}, Command::List, 0, false, "", 0, 0, 10000},
+        Accepted{{"leds", "P1.18=on"}, "leds", 0x04},
+        Accepted{{"leds", "P1.16=on", "P1.23=on"}, "leds", 0x81},
+        Accepted{{"leds", "P1.18=on", "P1.16=off"}, "leds", 0x04},
+        Accepted{{"leds", "p1.17=1", "P1.22=0"}, "leds", 0x02},
+        Accepted{{"watch", "--count", "3", "--timeout", "2.5"}, "watch", 0, false, "", 3, 2500},
+        Accepted{{"watch", "--timeout=0.001"}, "watch", 0, false, "", 0, 1},
+        Accepted{{"--wait", "10", "list"}, "list", 0, false, "", 0, 0, 10000},
         // --help and --version win over anything else on the line, even mistakes.
-        Accepted{{"leds", "999", "--help"}, Command::Help}, Accepted{{"-h"}, Command::Help},
-        Accepted{{"--bogus", "--version"}, Command::Version}));
+        Accepted{{"leds", "999", "--help"}, "--help"}, Accepted{{"-h"}, "--help"},
+        Accepted{{"--bogus", "--version"}, "--version"}));
 
 struct Refused {
     std::vector<std::string> arguments;

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -84,6 +92,44 @@ private:
     bool failed_ = false;
 };
 
+// Script lines on a pipe, as standard input brings them; the writing end stays open until
+// end(), as a terminal or a rig that has not finished does.
+class ScriptPipe {
+public:
+    ScriptPipe() {
+        std::array<int, 2> ends{-1, -1};
+#ifdef _WIN32
+        EXPECT_EQ(::_pipe(ends.data(), 65536, _O_BINARY), 0);
+#else
+        EXPECT_EQ(::pipe(ends.data()), 0);
+#endif
+        readEnd = ends[0];
+        writeEnd_ = ends[1];
+    }
+    ScriptPipe(const ScriptPipe&) = delete;
+    ScriptPipe& operator=(const ScriptPipe&) = delete;
+    ~ScriptPipe() {
+        end();
+        ::close(readEnd);
+    }
+
+    // Lines that fit the pipe's buffer, so this never blocks.
+    void write(const std::string& text) {
+        EXPECT_EQ(::write(writeEnd_, text.data(), static_cast<unsigned>(text.size())),
+                  static_cast<int>(text.size()));
+    }
+    void end() {
+        if (writeEnd_ >= 0) {
+            ::close(std::exchange(writeEnd_, -1));
+        }
+    }
+
+    int readEnd = -1;
+
+private:
+    int writeEnd_ = -1;
+};
+
 std::chrono::system_clock::time_point fixedTime() {
     using namespace std::chrono;
     return sys_days{2026y / 1 / 2} + 3h + 4min + 5s + 678ms;
@@ -97,6 +143,7 @@ protected:
     hid::PlainMainLoop loop;
     SharedText out;
     SharedText err;
+    ScriptPipe script;  // script's standard input
     std::atomic<bool> stop{false};
     ctl::CtlSession session{sim, loop, io()};
     std::thread board;
@@ -108,18 +155,19 @@ protected:
     }
 
     ctl::SessionIo io() {
-        return {out.stream, err.stream, &fixedTime, stop, [this] { return out.error(); }};
+        return {out.stream,    err.stream, &fixedTime, stop, [this] { return out.error(); },
+                script.readEnd};
     }
 
     int run(std::vector<std::string> arguments) { return runOn(session, std::move(arguments)); }
 
     static int runOn(ctl::CtlSession& on, std::vector<std::string> arguments) {
-        const auto parsed = ctl::parseArguments(arguments);
+        auto parsed = ctl::parseArguments(arguments);
         if (const auto* error = std::get_if<ctl::UsageError>(&parsed)) {
             ADD_FAILURE() << error->message;
             return -1;
         }
-        return on.run(std::get<ctl::CtlOptions>(parsed));
+        return on.run(std::get<ctl::Invocation>(parsed));
     }
 
     static hid::sim::DeviceProfile boardAt(std::string path, std::u16string serial) {
@@ -669,13 +717,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CtlSessionTest, ScriptLinesPickTheCommandLinesBoardUnlessTheyNameOne) {
     const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     const auto second = sim.plug(boardAt("/dev/hidraw2", u"B-2"));
-    std::vector<std::string> lines = {"leds 1", "leds 2 --serial A-1"};
-    std::size_t next = 0;
-    ctl::CtlOptions base;
-    base.path = "/dev/hidraw2";
-    const int status = session.runScript(base, [&]() -> std::optional<std::string> {
-        return next < lines.size() ? std::optional(lines[next++]) : std::nullopt;
-    });
+    script.write("leds 1\nleds 2 --serial A-1\n");
+    script.end();
+    const int status = run({"--path", "/dev/hidraw2", "script"});
     EXPECT_EQ(status, ctl::kSuccess) << err.text();
     EXPECT_EQ(sim.writtenReports(second), (std::vector<Bytes>{{0x00, 0x01}}));
     EXPECT_EQ(sim.writtenReports(first), (std::vector<Bytes>{{0x00, 0x02}}));
@@ -684,11 +728,9 @@ TEST_F(CtlSessionTest, ScriptLinesPickTheCommandLinesBoardUnlessTheyNameOne) {
 TEST_F(CtlSessionTest, ScriptEndsWhenItsOutputFails) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     out.failAfter(0, std::errc::no_space_on_device);
-    std::vector<std::string> lines = {"leds 1", "leds 2"};
-    std::size_t next = 0;
-    const int status = session.runScript({}, [&]() -> std::optional<std::string> {
-        return next < lines.size() ? std::optional(lines[next++]) : std::nullopt;
-    });
+    script.write("leds 1\nleds 2\n");
+    script.end();
+    const int status = run({"script"});
     EXPECT_EQ(status, ctl::kIoError);
     EXPECT_EQ(sim.writtenReports(id), (std::vector<Bytes>{{0x00, 0x01}}));
     expectOneErrorLine(cannotWrite(std::errc::no_space_on_device));
@@ -696,13 +738,9 @@ TEST_F(CtlSessionTest, ScriptEndsWhenItsOutputFails) {
 
 TEST_F(CtlSessionTest, ScriptRunsEachLineAndMarksItsEnd) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
-    std::vector<std::string> lines = {"# a comment", "", "leds 0x03", "blink", "list"};
-    std::size_t next = 0;
-    ctl::CtlOptions base;
-    base.json = true;
-    const int status = session.runScript(base, [&]() -> std::optional<std::string> {
-        return next < lines.size() ? std::optional(lines[next++]) : std::nullopt;
-    });
+    script.write("# a comment\n\nleds 0x03\nblink\nlist\n");
+    script.end();
+    const int status = run({"--json", "script"});
     EXPECT_EQ(status, ctl::kUsageError);  // the first failing line's status
     EXPECT_EQ(sim.writtenReports(id), (std::vector<Bytes>{{0x00, 0x03}}));
     EXPECT_EQ(out.text(), R"({"path":"/dev/hidraw0","serial":"A-1","leds":3})"

@@ -1,45 +1,66 @@
 #include "tools/ctl/ctl_options.h"
 
 #include <algorithm>
-#include <charconv>
+#include <optional>
 #include <string>
 
 #include "board/dorlit_board.h"
-#include "tools/ctl/led_value.h"
+#include "tools/ctl/command_table.h"
+#include "tools/ctl/ctl_command.h"
+#include "tools/ctl/help_command.h"
+#include "tools/ctl/version_command.h"
 
 namespace ctl {
 namespace {
 
 constexpr long long kMaxMilliseconds = 24LL * 60 * 60 * 1000;
 
-std::optional<Command> commandNamed(const std::string& word) {
-    if (word == "list") {
-        return Command::List;
+const OptionSpec* findOption(const std::vector<OptionSpec>& specs, const std::string& name) {
+    const auto found = std::find_if(specs.begin(), specs.end(),
+                                    [&](const OptionSpec& spec) { return spec.name == name; });
+    return found == specs.end() ? nullptr : &*found;
+}
+
+// The row that declares option `name`, or nullptr.
+const CommandEntry* ownerOf(const std::vector<CommandEntry>& table, const std::string& name) {
+    const auto found = std::find_if(table.begin(), table.end(), [&](const CommandEntry& entry) {
+        return findOption(entry.options, name) != nullptr;
+    });
+    return found == table.end() ? nullptr : &*found;
+}
+
+std::string commandNames(const std::vector<CommandEntry>& table) {
+    std::string names;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") + table[i].name;
     }
-    if (word == "leds") {
-        return Command::Leds;
-    }
-    if (word == "watch") {
-        return Command::Watch;
-    }
-    if (word == "strings") {
-        return Command::Strings;
-    }
-    if (word == "script") {
-        return Command::Script;  // for test rigs: command lines from standard input
+    return names;
+}
+
+std::optional<UsageError> applyCommonOption(CommonOptions& options, const std::string& name,
+                                            const std::string& value) {
+    if (name == "--json") {
+        options.json = true;
+    } else if (name == "--serial" || name == "--path") {
+        if (value.empty()) {
+            return UsageError{name + " needs " + findOption(commonOptionSpecs(), name)->valueName};
+        }
+        (name == "--serial" ? options.serial : options.path) = value;
+    } else if (name == "--wait") {
+        const auto seconds = parseSecondsOption(name, value);
+        if (const auto* error = std::get_if<UsageError>(&seconds)) {
+            return *error;
+        }
+        options.wait = std::get<std::chrono::milliseconds>(seconds);
     }
     return std::nullopt;
 }
 
-std::optional<unsigned> parseCount(const std::string& text) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value == 0 || value > 1000000000) {
-        return std::nullopt;
-    }
-    return value;
-}
+struct OwnOption {
+    const CommandEntry* owner;
+    std::string name;
+    std::string value;
+};
 
 }  // namespace
 
@@ -65,169 +86,124 @@ std::optional<std::chrono::milliseconds> parseSeconds(const std::string& text) {
     return std::chrono::milliseconds(milliseconds);
 }
 
-std::variant<CtlOptions, UsageError> parseArguments(const std::vector<std::string>& arguments) {
+std::variant<std::chrono::milliseconds, UsageError> parseSecondsOption(const std::string& name,
+                                                                       const std::string& text) {
+    if (const auto seconds = parseSeconds(text)) {
+        return *seconds;
+    }
+    return UsageError{name + " '" + text + "' is not a number of seconds above 0 (at most 86400)"};
+}
+
+std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments) {
     if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
             return a == "--help" || a == "-h";
         }) != arguments.end()) {
-        CtlOptions help;
-        help.command = Command::Help;
-        return help;
+        return Invocation{"--help", {}, std::make_unique<HelpCommand>()};
     }
     if (std::find(arguments.begin(), arguments.end(), "--version") != arguments.end()) {
-        CtlOptions version;
-        version.command = Command::Version;
-        return version;
+        return Invocation{"--version", {}, std::make_unique<VersionCommand>()};
     }
 
-    CtlOptions options;
-    std::optional<Command> command;
-    std::vector<std::string> words;  // after the command
+    const std::vector<CommandEntry> table = commandTable();
+    const std::vector<OptionSpec> common = commonOptionSpecs();
+    CommonOptions options;
+    const CommandEntry* entry = nullptr;
+    std::vector<OwnOption> own;  // options of some command, checked against the one given
+    std::vector<std::string> words;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
-        std::optional<std::string> attached;  // --name=value
         if (argument.rfind("--", 0) == 0) {
+            std::optional<std::string> attached;  // --name=value
             if (const auto equals = argument.find('='); equals != std::string::npos) {
                 attached = argument.substr(equals + 1);
                 argument.resize(equals);
             }
-        }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (attached) {
-                return attached;
+            const CommandEntry* owner = nullptr;
+            const OptionSpec* spec = findOption(common, argument);
+            if (spec == nullptr && (owner = ownerOf(table, argument)) != nullptr) {
+                spec = findOption(owner->options, argument);
             }
-            if (i + 1 >= arguments.size()) {
-                return std::nullopt;
+            if (spec == nullptr) {
+                return UsageError{"unknown option '" + argument + "'"};
             }
-            return arguments[++i];
-        };
-
-        if (argument == "--json") {
-            if (attached) {
-                return UsageError{"--json takes no value"};
-            }
-            options.json = true;
-        } else if (argument == "--raw") {
-            if (attached) {
-                return UsageError{"--raw takes no value"};
-            }
-            options.raw = true;
-        } else if (argument == "--serial") {
-            const auto text = value();
-            if (!text || text->empty()) {
-                return UsageError{"--serial needs a serial number"};
-            }
-            options.serial = *text;
-        } else if (argument == "--path") {
-            const auto text = value();
-            if (!text || text->empty()) {
-                return UsageError{"--path needs a device path"};
-            }
-            options.path = *text;
-        } else if (argument == "--count") {
-            const auto text = value();
-            if (!text) {
-                return UsageError{"--count needs a number"};
-            }
-            options.count = parseCount(*text);
-            if (!options.count) {
-                return UsageError{"--count '" + *text + "' is not a whole number from 1"};
-            }
-        } else if (argument == "--timeout" || argument == "--wait") {
-            const auto text = value();
-            if (!text) {
-                return UsageError{argument + " needs a number of seconds"};
-            }
-            const auto seconds = parseSeconds(*text);
-            if (!seconds) {
-                return UsageError{argument + " '" + *text +
-                                  "' is not a number of seconds above 0 (at most 86400)"};
-            }
-            if (argument == "--timeout") {
-                options.timeout = *seconds;
+            std::string value;
+            if (spec->valueName.empty()) {
+                if (attached) {
+                    return UsageError{argument + " takes no value"};
+                }
+            } else if (attached) {
+                value = *attached;
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
             } else {
-                options.wait = *seconds;
+                return UsageError{argument + " needs " + spec->valueName};
+            }
+            if (owner != nullptr) {
+                own.push_back({owner, argument, value});
+            } else if (auto error = applyCommonOption(options, argument, value)) {
+                return *error;
             }
         } else if (argument.size() > 1 && argument[0] == '-' &&
-                   !(command == Command::Leds && argument[1] != '-')) {
+                   !(entry != nullptr && entry->takesWords)) {
             // (After leds, "-1" goes on as a bad LED value rather than an unknown option.)
             return UsageError{"unknown option '" + argument + "'"};
-        } else if (!command) {
-            command = commandNamed(argument);
-            if (!command) {
-                return UsageError{"unknown command '" + argument +
-                                  "' (list, leds, watch or strings)"};
+        } else if (entry == nullptr) {
+            const auto found =
+                std::find_if(table.begin(), table.end(),
+                             [&](const CommandEntry& row) { return row.name == argument; });
+            if (found == table.end()) {
+                return UsageError{"unknown command '" + argument + "' (" + commandNames(table) +
+                                  ")"};
             }
+            entry = &*found;
         } else {
             words.push_back(arguments[i]);
         }
     }
 
-    if (!command) {
-        return UsageError{"no command given (list, leds, watch or strings); see --help"};
-    }
-    options.command = *command;
-    if (options.command == Command::Leds) {
-        std::string error;
-        const auto leds = parseLedValue(words, error);
-        if (!leds) {
-            return UsageError{error};
-        }
-        options.leds = *leds;
-    } else if (!words.empty()) {
-        return UsageError{"unexpected argument '" + words.front() + "'"};
+    if (entry == nullptr) {
+        return UsageError{"no command given (" + commandNames(table) + "); see --help"};
     }
     if (options.serial && options.path) {
         return UsageError{"--serial and --path both pick a board; give one of them"};
     }
-    if (options.raw && options.command != Command::Strings) {
-        return UsageError{"--raw applies to strings only"};
+    CommandArguments commandArguments;
+    for (const OwnOption& option : own) {
+        if (option.owner != entry) {
+            return UsageError{option.name + " applies to " + option.owner->name + " only"};
+        }
+        commandArguments.options.emplace_back(option.name, option.value);
     }
-    if (options.command != Command::Watch && (options.count || options.timeout)) {
-        return UsageError{std::string(options.count ? "--count" : "--timeout") +
-                          " applies to watch only"};
+    if (!entry->takesWords && !words.empty()) {
+        return UsageError{"unexpected argument '" + words.front() + "'"};
     }
-    return options;
+    commandArguments.words = std::move(words);
+    ParsedCommand parsed = entry->parse(commandArguments);
+    if (auto* error = std::get_if<UsageError>(&parsed)) {
+        return std::move(*error);
+    }
+    return Invocation{entry->name, std::move(options),
+                      std::move(std::get<std::unique_ptr<CtlCommand>>(parsed))};
 }
 
-const char* usageText() {
-    // Built once: the board's identity and string index come from board/.
-    static const std::string text =
-        "usage: dorlit-ctl [options] COMMAND\n"
-        "Talks to Dorlit boards (USB HID " +
-        board::usbId() +
-        ") from the command line.\n"
-        "\n"
-        "Commands:\n"
-        "  list               every attached board: path, serial number, version\n"
-        "  leds VALUE         set the eight LEDs: a byte (0 to 255 or 0x00 to 0xFF, bit k\n"
-        "                     is P1.(16+k)) or pins such as P1.18=on P1.16=off, all others\n"
-        "                     off\n"
-        "  watch              INT1's state when the board's first report comes, then one\n"
-        "                     line with a time stamp per INT1 change (and per unplug or\n"
-        "                     plug) until Ctrl+C, SIGTERM, --count, --timeout or a closed\n"
-        "                     pipe\n"
-        "  strings            manufacturer, product, serial number and interface (" +
-        std::to_string(board::kInterfaceStringIndex) +
-        ")\n"
-        "                     as the window shows them; with --raw as the device answers,\n"
-        "                     without the check of the serial number against the\n"
-        "                     language list (for systems that cannot read that list)\n"
-        "\n"
-        "Options:\n"
-        "  --serial S         use the board with serial number S, refused where more than\n"
-        "                     one board has it (without --serial or --path: the first)\n"
-        "  --path P           use the board at device path P, as list shows it\n"
-        "  --json             JSON output (watch: one object per line)\n"
-        "  --count N          watch: end after N INT1 changes (the state at the start, and\n"
-        "                     after a replug, is no change)\n"
-        "  --timeout S        watch: end after S seconds\n"
-        "  --wait S           wait up to S seconds for a board to be plugged in\n"
-        "  --help, --version\n"
-        "\n"
-        "Exit status: 0 success, 1 I/O error (also a failed write of standard output),\n"
-        "2 usage error (also a --serial that more than one board has), 3 no board found,\n"
-        "4 watch --timeout passed before --count changes.\n";
-    return text.c_str();
+std::string usageText() {
+    std::string text = "usage: dorlit-ctl [options] COMMAND\nTalks to Dorlit boards (USB HID " +
+                       board::usbId() + ") from the command line.\n\nCommands:\n";
+    std::vector<OptionSpec> options = commonOptionSpecs();
+    for (const CommandEntry& entry : commandTable()) {
+        text += entry.usage;
+        options.insert(options.end(), entry.options.begin(), entry.options.end());
+    }
+    text += "\nOptions:\n";
+    for (const OptionSpec& option : options) {
+        text += option.help;
+    }
+    return text +
+           "  --help, --version\n"
+           "\n"
+           "Exit status: 0 success, 1 I/O error (also a failed write of standard output),\n"
+           "2 usage error (also a --serial that more than one board has), 3 no board found,\n"
+           "4 watch --timeout passed before --count changes.\n";
 }
 
 }  // namespace ctl

@@ -11,7 +11,6 @@
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"
-#include "tools/ctl/script_input.h"
 #include "tools/ctl/standard_output.h"
 
 #ifdef _WIN32
@@ -58,12 +57,11 @@ void setUpSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = ctl::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    auto parsed = ctl::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<ctl::UsageError>(&parsed)) {
         std::cerr << "dorlit-ctl: " << error->message << std::endl;
         return ctl::kUsageError;
     }
-    const ctl::CtlOptions& options = std::get<ctl::CtlOptions>(parsed);
     setUpSignals();
 
     ctl::StandardOutput output;
@@ -74,13 +72,8 @@ int main(int argc, char** argv) {
         ctl::CtlSession session(
             *backend, loop,
             {output.stream(), std::cerr, [] { return std::chrono::system_clock::now(); },
-             interrupted, [&output] { return output.error(); }});
-        if (options.command == ctl::Command::Script) {
-            ctl::ScriptInput input(std::cin, loop);
-            status = session.runScript(options, [&] { return input.next(interrupted); });
-        } else {
-            status = session.run(options);
-        }
+             interrupted, [&output] { return output.error(); }, 0});
+        status = session.run(std::get<ctl::Invocation>(parsed));
     }
     // The session has reported a failed write already; a close can still fail where no
     // write did.

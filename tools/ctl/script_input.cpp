@@ -1,39 +1,56 @@
 #include "tools/ctl/script_input.h"
 
+#include <array>
+#include <utility>
+
 namespace ctl {
 
-ScriptInput::ScriptInput(std::istream& in, hid::PlainMainLoop& loop)
-    : loop_(loop), reader_([this, &in] { read(in); }) {}
+ScriptInput::ScriptInput(int fd, hid::PlainMainLoop& loop)
+    : loop_(loop), input_(fd), reader_([this] { read(); }) {}
 
 ScriptInput::~ScriptInput() {
-    bool ended = false;
-    {
-        std::lock_guard lock(mutex_);
-        ended = ended_;
-    }
-    if (ended) {
-        reader_.join();
-    } else {
-        reader_.detach();
-    }
+    input_.cancel();
+    reader_.join();
 }
 
-void ScriptInput::read(std::istream& in) {
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+void ScriptInput::read() {
+    std::array<char, 4096> buffer{};
+    std::string line;
+    for (;;) {
+        const auto got = input_.read(buffer);
+        if (!got) {
+            return;  // cancelled: nobody waits for lines any more
         }
-        {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(std::move(line));
+        if (*got == 0) {
+            break;
         }
-        loop_.post([] {});  // wakes the loop
+        for (std::size_t i = 0; i < *got; ++i) {
+            if (buffer[i] == '\n') {
+                add(std::exchange(line, {}));
+            } else {
+                line += buffer[i];
+            }
+        }
+    }
+    if (!line.empty()) {
+        add(std::move(line));
     }
     {
         std::lock_guard lock(mutex_);
         ended_ = true;
     }
     loop_.post([] {});
+}
+
+void ScriptInput::add(std::string line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+    loop_.post([] {});  // wakes the loop
 }
 
 std::optional<std::string> ScriptInput::next(const std::atomic<bool>& stop) {

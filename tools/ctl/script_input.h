@@ -2,39 +2,41 @@
 
 #include <atomic>
 #include <deque>
-#include <istream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/hid/plain_main_loop.h"
+#include "tools/ctl/cancellable_read.h"
 
 namespace ctl {
 
-// Lines of a stream read on a thread of their own, so the main loop keeps running (and the
-// system's device-change notifications keep arriving) while the next line is awaited.
+// Lines of a file descriptor (0: standard input) read on a thread of their own, so the main
+// loop keeps running (and the system's device-change notifications keep arriving) while the
+// next line is awaited.
 class ScriptInput {
 public:
-    ScriptInput(std::istream& in, hid::PlainMainLoop& loop);
+    ScriptInput(int fd, hid::PlainMainLoop& loop);
     ScriptInput(const ScriptInput&) = delete;
     ScriptInput& operator=(const ScriptInput&) = delete;
-    // Joins the reader if the stream has ended; one still blocked on an open terminal or pipe
-    // cannot be interrupted portably and is left to end with the process.
+    // Ends the read in progress and joins the reader: a line that comes later is not read.
     ~ScriptInput();
 
-    // Runs the loop until a line is there (returned), the stream has ended or `stop` is set
-    // (nullopt).
+    // Runs the loop until a line is there (returned), the input has ended or `stop` is set
+    // (nullopt). A last line without a newline is a line.
     std::optional<std::string> next(const std::atomic<bool>& stop);
 
 private:
-    void read(std::istream& in);
+    void read();
+    void add(std::string line);
 
     hid::PlainMainLoop& loop_;
+    CancellableRead input_;
     std::mutex mutex_;
     std::deque<std::string> lines_;
     bool ended_ = false;
-    std::thread reader_;
+    std::thread reader_;  // last: it starts once the members it uses are made
 };
 
 }  // namespace ctl

@@ -1,0 +1,70 @@
+#include "tools/ctl/command_table.h"
+
+#include "board/dorlit_board.h"
+#include "tools/ctl/leds_command.h"
+#include "tools/ctl/list_command.h"
+#include "tools/ctl/script_command.h"
+#include "tools/ctl/strings_command.h"
+#include "tools/ctl/watch_command.h"
+
+namespace ctl {
+
+std::vector<CommandEntry> commandTable() {
+    return {
+        {"list",
+         "  list               every attached board: path, serial number, version\n",
+         {},
+         false,
+         &parseListCommand},
+        {"leds",
+         "  leds VALUE         set the eight LEDs: a byte (0 to 255 or 0x00 to 0xFF, bit k\n"
+         "                     is P1.(16+k)) or pins such as P1.18=on P1.16=off, all others\n"
+         "                     off\n",
+         {},
+         true,
+         &parseLedsCommand},
+        {"watch",
+         "  watch              INT1's state when the board's first report comes, then one\n"
+         "                     line with a time stamp per INT1 change (and per unplug or\n"
+         "                     plug) until Ctrl+C, SIGTERM, --count, --timeout or a closed\n"
+         "                     pipe\n",
+         {{"--count", "a number",
+           "  --count N          watch: end after N INT1 changes (the state at the start, and\n"
+           "                     after a replug, is no change)\n"},
+          {"--timeout", "a number of seconds",
+           "  --timeout S        watch: end after S seconds\n"}},
+         false,
+         &parseWatchCommand},
+        {"strings",
+         "  strings            manufacturer, product, serial number and interface (" +
+             std::to_string(board::kInterfaceStringIndex) +
+             ")\n"
+             "                     as the window shows them; with --raw as the device answers,\n"
+             "                     without the check of the serial number against the\n"
+             "                     language list (for systems that cannot read that list)\n",
+         {{"--raw", "", ""}},
+         false,
+         &parseStringsCommand},
+        {"script",
+         "  script             for test rigs: runs each line of standard input as a command\n"
+         "                     (the options given here added) and writes \"# exit N\" after it\n",
+         {},
+         false,
+         &parseScriptCommand},
+    };
+}
+
+std::vector<OptionSpec> commonOptionSpecs() {
+    return {
+        {"--serial", "a serial number",
+         "  --serial S         use the board with serial number S, refused where more than\n"
+         "                     one board has it (without --serial or --path: the first)\n"},
+        {"--path", "a device path",
+         "  --path P           use the board at device path P, as list shows it\n"},
+        {"--json", "", "  --json             JSON output (watch: one object per line)\n"},
+        {"--wait", "a number of seconds",
+         "  --wait S           wait up to S seconds for a board to be plugged in\n"},
+    };
+}
+
+}  // namespace ctl

@@ -1,0 +1,39 @@
+#include "tools/ctl/leds_command.h"
+
+#include "board/dorlit_board.h"
+#include "tools/ctl/board_choice.h"
+#include "tools/ctl/exit_status.h"
+#include "tools/ctl/led_value.h"
+
+namespace ctl {
+
+ParsedCommand parseLedsCommand(const CommandArguments& arguments) {
+    std::string error;
+    const auto leds = parseLedValue(arguments.words, error);
+    if (!leds) {
+        return UsageError{error};
+    }
+    return std::make_unique<LedsCommand>(*leds);
+}
+
+int LedsCommand::run(CtlSession& session, const CommonOptions& common) {
+    int status = kSuccess;
+    ClaimedBoard board = claimBoard(session, common, status);
+    if (!board) {
+        return status;
+    }
+    const board::OutputReport report = board::ledReport(leds_);
+    std::uint32_t written = 0;
+    const bool ok = board.device().WriteReport(report.data(), board::kOutputReportLength, written);
+    const bool accessDenied = board.device().AccessDenied();
+    const BoardRow row = board.row();
+    board.release();
+    if (!ok) {
+        return session.output().fail(
+            kIoError, failureText(accessDenied, "cannot write the LED report to ", row.path));
+    }
+    session.output().write(formatLeds(row, leds_, common.json));
+    return kSuccess;
+}
+
+}  // namespace ctl

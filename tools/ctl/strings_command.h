@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/hid/hid_device.h"
+#include "tools/ctl/ctl_command.h"
+#include "tools/ctl/ctl_output.h"
+
+namespace ctl {
+
+// strings [--raw]: the board's four identity strings.
+class StringsCommand final : public CtlCommand {
+public:
+    explicit StringsCommand(bool raw) : raw_(raw) {}
+
+    bool raw() const { return raw_; }
+    int run(CtlSession& session, const CommonOptions& common) override;
+
+private:
+    // The device's answers, without the check of the serial number against the language list.
+    static BoardStrings rawStrings(CtlSession& session, const hid::TJvHidDevice& board);
+
+    bool raw_;
+};
+
+ParsedCommand parseStringsCommand(const CommandArguments& arguments);
+
+}  // namespace ctl
