@@ -72,6 +72,14 @@ public:
         static_cast<void>(out);
         return false;
     }
+
+    // The device's name, physical path and bus as the system holds them, into `out`; does not
+    // wait on the device. False where the system gives none (Windows), on a query-only channel
+    // or when they cannot be read.
+    virtual bool readSystemNames(SystemNames& out) {
+        static_cast<void>(out);
+        return false;
+    }
 };
 
 // The operating system's HID services.

@@ -6,13 +6,12 @@
 
 #include "tools/ctl/board_choice.h"
 #include "tools/ctl/ctl_command.h"
+#include "tools/ctl/ctl_options.h"
 
 namespace ctl {
 
-struct WatchOptions {
-    std::optional<unsigned> count;                     // --count: end after this many changes
-    std::optional<std::chrono::milliseconds> timeout;  // --timeout
-};
+// --count: end after this many INT1 changes; --timeout.
+using WatchOptions = RunLimits;
 
 // watch: INT1's state, then a line per change, following the board through unplug and replug.
 class WatchCommand final : public CtlCommand {

@@ -1,8 +1,10 @@
 #include "platform/hid/linux/hidraw_channel.h"
 
 #include <fcntl.h>
+#include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,19 @@ namespace {
 
 // hidraw hands out reports of up to this size (the kernel's HID buffer), ID byte included.
 constexpr std::size_t kLargestReport = kMaxReportDataBytes + 1;
+
+constexpr unsigned kKernelTextBytes = 256;
+
+// One of hidraw's text requests: the kernel cuts the text to the buffer and need not end it
+// with a NUL then.
+bool readKernelText(int fd, unsigned long request, std::string& out) {
+    char text[kKernelTextBytes] = {};
+    if (::ioctl(fd, request, text) < 0) {
+        return false;
+    }
+    out.assign(text, strnlen(text, sizeof text));
+    return true;
+}
 
 int pollTimeout(std::chrono::steady_clock::duration left) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
@@ -210,6 +225,17 @@ bool HidrawChannel::writeReport(std::span<const std::uint8_t> report, std::uint3
 
 bool HidrawChannel::readString(StringRequest request, std::span<char16_t> buffer) {
     return strings_ && strings_->readString(request, buffer);
+}
+
+bool HidrawChannel::readSystemNames(SystemNames& out) {
+    hidraw_devinfo info{};
+    if (!device_ || ::ioctl(device_.get(), HIDIOCGRAWINFO, &info) < 0 ||
+        !readKernelText(device_.get(), HIDIOCGRAWNAME(kKernelTextBytes), out.name) ||
+        !readKernelText(device_.get(), HIDIOCGRAWPHYS(kKernelTextBytes), out.physicalPath)) {
+        return false;
+    }
+    out.bus = static_cast<std::uint16_t>(info.bustype);
+    return true;
 }
 
 bool HidrawChannel::readReportDescriptor(std::vector<std::uint8_t>& out) {

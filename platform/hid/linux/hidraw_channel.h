@@ -34,6 +34,7 @@ public:
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
     bool readString(StringRequest request, std::span<char16_t> buffer) override;
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
+    bool readSystemNames(SystemNames& out) override;
 
 private:
     HidrawChannel(UniqueFd device, UniqueFd wakeEvent, std::optional<DeviceAttributes> attributes,

@@ -28,6 +28,7 @@ struct DeviceProfile {
     std::optional<std::u16string> languageIds = std::u16string(1, char16_t{0x0409});
     std::map<std::uint8_t, std::u16string> indexedStrings;  // descriptor index -> text
     std::vector<std::uint8_t> reportDescriptor;             // empty: the system gives none
+    std::optional<SystemNames> systemNames;                 // empty: the system gives none
 
     bool opensReadWrite = true;
     OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false
