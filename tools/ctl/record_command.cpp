@@ -94,7 +94,10 @@ int RecordCommand::run(CtlSession& session, const CommonOptions& common) {
                                   found->row.path));
     } else if ((header = readHeader(notes, status))) {
         if (options_.file) {
-            file_.open(*options_.file, std::ios::binary | std::ios::trunc);
+            // Emptied, then written at its end only: leds and script --record add their
+            // lines at the end meanwhile, which a write at our own offset would overwrite.
+            std::ofstream(*options_.file, std::ios::binary | std::ios::trunc).close();
+            file_.open(*options_.file, std::ios::binary | std::ios::app);
         }
         origin_ = session.now();
         const auto originSinceEpoch =

@@ -40,9 +40,9 @@ public:
     // function holds one) instead of being lost (uhid).
     virtual bool holdsInputUntilRead() const = 0;
 
-    // Whether the host has begun to read input reports since the plug: on uhid from the open
-    // event that receive() takes; on the gadget once the host has taken the report sent first.
-    // Never blocks.
+    // Whether the host reads input reports now: on uhid from the open and close events that
+    // receive() takes; on the gadget once the host has taken the report sent first (a close
+    // cannot be seen there). Never blocks.
     virtual bool hostReading() = 0;
 
     // The poll events on pollFd(), besides POLLIN, that tell of a change of hostReading() or

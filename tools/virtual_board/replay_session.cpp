@@ -17,7 +17,11 @@ namespace vboard {
 namespace {
 
 // While the gadget is not yet configured by the host, the function refuses reports.
-constexpr auto kPrimeRetry = std::chrono::milliseconds(10);
+constexpr auto kProbeRetry = std::chrono::milliseconds(10);
+// How long the host must have read the device before the first report goes: programs open a
+// device briefly to look at it (a listing, dorlit-ctl's own rescan), and Linux's USB HID driver
+// drops what arrives in the first 50 ms after an open.
+constexpr auto kHostSettle = std::chrono::seconds(1);
 
 timespec toTimespec(std::chrono::steady_clock::duration wait) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
@@ -44,7 +48,7 @@ int ReplaySession::run() {
         if (started_ && !finished_) {
             waitingForRoom_ = !sendDue(now);
         }
-        const bool waitForRoom = waitingForRoom_ || (primed_ && !started_);
+        const bool waitForRoom = waitingForRoom_ || (probed_ && !started_ && !readingSince_);
         pollfd watched[2] = {
             {signals.get(), POLLIN, 0},
             {transport_.pollFd(),
@@ -69,18 +73,23 @@ int ReplaySession::run() {
 }
 
 void ReplaySession::awaitHost(Clock::time_point now) {
-    if (transport_.holdsInputUntilRead() && !primed_ && !finished_) {
-        primed_ = send(round_.reports.front());
+    if (transport_.holdsInputUntilRead() && !probed_ && !finished_) {
+        probed_ = send(round_.reports.front());
     }
     if (!transport_.hostReading()) {
+        readingSince_.reset();
+        return;
+    }
+    if (!readingSince_) {
+        readingSince_ = now;
+    }
+    if (now - *readingSince_ < kHostSettle) {
         return;
     }
     started_ = true;
-    // The primed report went out as the host read it: the clock stands at its time.
-    const auto primedAt = primed_ ? round_.reports.front().at : Microseconds(0);
-    playStart_ = now - primedAt;
-    roundStart_ = playStart_;
-    next_ = primed_ ? 1 : 0;
+    playStart_ = now;
+    roundStart_ = now;
+    next_ = 0;  // the probe went to the host's opening, which drops what comes with it
     std::printf("# the host reads the device: playing\n");
 }
 
@@ -125,9 +134,12 @@ bool ReplaySession::send(const ScheduledReport& report) {
 std::optional<ReplaySession::Clock::duration> ReplaySession::sleepTime(
     Clock::time_point now) const {
     if (!started_) {
-        // Priming again shortly until the gadget takes the first report; then POLLOUT tells.
-        if (transport_.holdsInputUntilRead() && !primed_ && !finished_) {
-            return kPrimeRetry;
+        if (readingSince_) {
+            return *readingSince_ + kHostSettle - now;
+        }
+        // Probing again shortly until the gadget takes the report; then POLLOUT tells.
+        if (transport_.holdsInputUntilRead() && !probed_ && !finished_) {
+            return kProbeRetry;
         }
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 
 #include "tools/virtual_board/board_transport.h"
 #include "tools/virtual_board/replay_file.h"
@@ -9,8 +10,8 @@
 
 namespace vboard {
 
-// Plays a recording's input reports through the transport on their recorded timing, from the
-// moment the host first reads the device, and prints each output report the host sends as a
+// Plays a recording's input reports through the transport on their recorded timing, once the
+// host has read the device for a moment, and prints each output report the host sends as a
 // recording's output line, on the same clock. Runs until SIGINT, SIGTERM or SIGHUP; the device
 // stays after the last report so that the host sees no unplug.
 class ReplaySession {
@@ -24,8 +25,8 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Starts the clock once the host reads; on the gadget sends the first report beforehand,
-    // which the function holds until then.
+    // Starts the clock once the host has read the device for kHostSettle. On the gadget the
+    // first report goes beforehand as a probe, which the function holds until the host reads.
     void awaitHost(Clock::time_point now);
     // Sends every report that is due; false when the transport has no room for the next yet.
     bool sendDue(Clock::time_point now);
@@ -39,7 +40,8 @@ private:
     ReplayRound round_;
     bool loop_;
     bool started_ = false;
-    bool primed_ = false;          // gadget: the first report waits in the function
+    bool probed_ = false;                            // gadget: the first report went as a probe
+    std::optional<Clock::time_point> readingSince_;  // the host reads the device since
     bool waitingForRoom_ = false;  // gadget: the host has not read the report before yet
     bool finished_ = false;
     Clock::time_point playStart_{};

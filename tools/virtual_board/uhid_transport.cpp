@@ -157,8 +157,11 @@ std::vector<OutputReport> UhidTransport::receive() {
             case UHID_OPEN:
                 opened_ = true;
                 break;
+            case UHID_CLOSE:
+                opened_ = false;
+                break;
             default:
-                break;  // start, stop, close: nothing for the board to do
+                break;  // start, stop: nothing for the board to do
         }
     }
     return reports;

@@ -32,7 +32,7 @@ private:
     std::uint16_t busType_;
     UniqueFd fd_;
     bool plugged_ = false;
-    bool opened_ = false;  // the host has opened the device since the plug
+    bool opened_ = false;  // some program on the host has the device open
 };
 
 }  // namespace vboard

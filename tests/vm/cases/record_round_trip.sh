@@ -2,9 +2,13 @@
 # record_round_trip.sh CTL BOARD RESULTS  (inside the VM, as root, with udevd)
 # A session of the virtual board on a USB gadget (INT1 pressed and released, LEDs switched by
 # dorlit-ctl leds --record) recorded by dorlit-ctl record; that file replayed by the virtual
-# board on the gadget and recorded again. The two recordings must agree: the same header and
-# input reports in order, each report's time from the first within 2 ms (median), and the
-# output reports the replayed board received the ones the recording holds.
+# board and recorded again. The two recordings must agree: the same header and input reports
+# in order, each report's time from the first within 2 ms (median), and the output reports the
+# replayed board received the ones the recording holds. The replay runs on uhid, whose open
+# and close events tell exactly when dorlit-ctl reads (on the gadget only a report taken by
+# the host tells, and dorlit-ctl's own rescan opens the device long before it reads on an
+# emulated machine); uhid has no USB strings, so those lines of the header are compared with
+# the gadget's in a replay of its own.
 # Waits are hang guards sized for an emulated guest on a busy two-core machine.
 set -u
 ctl=$1; board=$2; results=$3
@@ -42,7 +46,8 @@ must() {  # must WHAT CONDITION...: a step the rest depends on
     exit 1
 }
 board_do() { echo "$1" >&7; }
-header() { grep -E '^(R|N|P|I):|^# S:' "$1"; }
+header() { grep -E '^(R|N|P|I):' "$1"; }
+strings_of() { grep '^# S:' "$1"; }
 events() { grep '^E:' "$1" | cut -d' ' -f3-; }
 times() { grep '^E:' "$1" | cut -d' ' -f2; }
 outputs() { grep "$2" "$1" | sed 's/.*# O: [0-9.]* //'; }
@@ -91,9 +96,10 @@ exec 7>&-
 udevadm settle --timeout=120
 echo "--- the first recording"; cat "$first"
 
-# 2. The file replayed on the gadget and recorded again, the LEDs switched again.
-"$board" --replay "$first" --transport gadget > "$results/record-replay.log" 2>&1 &
-pids+=($!)
+# 2. The file replayed on uhid and recorded again, the LEDs switched again.
+"$board" --replay "$first" > "$results/record-replay.log" 2>&1 &
+replay_pid=$!
+pids+=($replay_pid)
 must "the replay waits for the host" seen "$results/record-replay.log" "waiting for the host" 120
 udevadm settle --timeout=120
 "$ctl" --wait 120 record "$second" --count 4 --timeout 300 2> "$scratch/second.err" &
@@ -103,22 +109,44 @@ check "leds 0x04 on the replayed board" "$ctl" leds 0x04
 check "leds 0x81 on the replayed board" "$ctl" leds 0x81
 wait $second_pid
 check "the second record ended with status 0 after 4 reports" [ $? = 0 ]
+kill -INT $replay_pid
+wait $replay_pid
 echo "--- the second recording"; cat "$second"
 echo "--- the replay's output"; cat "$results/record-replay.log"
 
-check "the headers are the same" diff <(header "$first") <(header "$second")
-check "the input reports are the same, in order" diff <(events "$first") <(events "$second")
+header "$first" > "$scratch/header-1"; header "$second" > "$scratch/header-2"
+check "the headers are the same" diff "$scratch/header-1" "$scratch/header-2"
+events "$first" > "$scratch/events-1"; events "$second" > "$scratch/events-2"
+check "the input reports are the same, in order" diff "$scratch/events-1" "$scratch/events-2"
 # Each report's time from the first report of its recording; the replay's error, in ms.
-errors=$(paste <(times "$first") <(times "$second") | awk '
+times "$first" > "$scratch/times-1"; times "$second" > "$scratch/times-2"
+errors=$(paste "$scratch/times-1" "$scratch/times-2" | awk '
     NR == 1 { a0 = $1; b0 = $2 }
-    { d = (($2 - b0) - ($1 - a0)) * 1000; print (d < 0 ? -d : d) }' | sort -n)
+    NF == 2 { d = (($2 - b0) - ($1 - a0)) * 1000; print (d < 0 ? -d : d) }' | sort -n)
 echo "timing error of each report (ms): $(echo $errors)"
-median=$(echo "$errors" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }')
+median=$(echo "$errors" | awk 'NF { v[++n] = $1 }
+    END { if (n == 0) print 1e9; else print (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2) }')
 echo "median timing error: $median ms"
 check "each report within 2 ms of the recording (median)" awk "BEGIN { exit !($median <= 2) }"
-check "the replayed board received the recorded LED reports" \
-    [ "$(outputs "$results/record-replay.log" '^# O:' | tr '\n' '/')" = \
-      "$(outputs "$first" '^# O:' | tr '\n' '/')" ]
+outputs "$results/record-replay.log" '^# O:' > "$scratch/out-replay"
+outputs "$first" '^# O:' > "$scratch/out-1"
+check "the replayed board received the recorded LED reports" diff "$scratch/out-1" "$scratch/out-replay"
+
+# 3. On the gadget the replayed device serves the recorded USB strings.
+"$board" --replay "$first" --transport gadget > "$results/record-replay-gadget.log" 2>&1 &
+gadget_pid=$!
+pids+=($gadget_pid)
+must "the gadget replay waits for the host" seen "$results/record-replay-gadget.log" \
+    "waiting for the host" 120
+udevadm settle --timeout=120
+"$ctl" --wait 120 record "$results/record-gadget.rec" --timeout 3 2> "$scratch/gadget.err"
+header "$results/record-gadget.rec" > "$scratch/header-3"
+strings_of "$first" > "$scratch/strings-1"
+strings_of "$results/record-gadget.rec" > "$scratch/strings-3"
+check "the gadget replay has the recorded header" diff "$scratch/header-1" "$scratch/header-3"
+check "the gadget replay has the recorded USB strings" diff "$scratch/strings-1" "$scratch/strings-3"
+kill -INT $gadget_pid
+wait $gadget_pid
 
 echo "record round trip: $failures failure(s)"
 [ "$failures" = 0 ]
