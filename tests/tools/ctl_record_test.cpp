@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "tests/tools/ctl_session_fixture.h"
+#include "tools/recording/output_appender.h"
 
 namespace {
 
@@ -82,6 +83,23 @@ TEST_F(CtlRecordTest, WritesTheHeaderThenEachReportAsItArrives) {
                   "E: 0.000000 1 00\n");
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(sim.openChannelCount(id), 0);
+}
+
+// Another program (leds --record) adds its line at the end while record writes; record's next
+// line must not overwrite it.
+TEST_F(CtlRecordTest, KeepsLinesAddedByOthersMeanwhile) {
+    const auto id = sim.plug(namedBoard());
+    board = std::thread([&] {
+        ASSERT_TRUE(fileHas("# S: serial A-1\n"));
+        std::string error;
+        auto appender = recording::OutputAppender::open(file(), error);
+        ASSERT_NE(appender, nullptr) << error;
+        ASSERT_TRUE(appender->append(fixedTime(), Bytes{0x00, 0x04}));
+        sim.sendInputReport(id, {0x00, 0x01});
+    });
+    EXPECT_EQ(run({"record", file(), "--count", "1"}), ctl::kSuccess) << err.text();
+    EXPECT_TRUE(fileText().ends_with("# S: serial A-1\n# O: 0.000000 2 00 04\nE: 0.000000 1 01\n"))
+        << fileText();
 }
 
 TEST_F(CtlRecordTest, GoesToStandardOutputWithoutAFile) {
