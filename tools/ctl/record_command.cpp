@@ -78,31 +78,41 @@ int RecordCommand::run(CtlSession& session, const CommonOptions& common) {
     if (!found) {
         return status;
     }
+    const hid::TJvHidDevice& device = *controller->DeviceAt(found->index);
+    hid::OpenRefusal refusal = hid::OpenRefusal::None;
+    auto channel = session.backend().open({device.InstanceId(), device.DevicePath()},
+                                          hid::OpenMode::ReadWrite, refusal);
+    if (!channel) {
+        return session.output().fail(kIoError,
+                                     failureText(refusal == hid::OpenRefusal::AccessDenied,
+                                                 "cannot read the reports of ", found->row.path));
+    }
+    std::vector<std::string> notes;
+    const auto header = readHeader(device, *channel, notes, status);
+    channel.reset();
+    if (!header) {
+        return status;
+    }
+    if (options_.file) {
+        // Emptied, then written at its end only: leds and script --record add their lines at
+        // the end meanwhile, which a write at our own offset would overwrite.
+        std::ofstream(*options_.file, std::ios::binary | std::ios::trunc).close();
+        file_.open(*options_.file, std::ios::binary | std::ios::app);
+    }
+    origin_ = session.now();
+    writeLine(recording::formatHeader(
+        *header, std::chrono::duration_cast<recording::Microseconds>(origin_.time_since_epoch()),
+        notes));
+
     // Reading starts with a claim only when a data handler is set by then.
     controller->OnDeviceData = [this](hid::TJvHidDevice*, std::uint8_t reportId,
                                       const std::uint8_t* data,
                                       std::uint16_t size) { onReport(reportId, data, size); };
     device_ = claimFound(session, *found);
-    std::vector<std::string> notes;
-    std::optional<recording::DeviceHeader> header;
     if (!device_) {
         status = session.output().fail(
             kIoError, "cannot claim the device at " + terminalSafe(found->row.path));
-    } else if (!opensForReading(session, device_.device())) {
-        status = session.output().fail(
-            kIoError, failureText(device_.device().AccessDenied(), "cannot read the reports of ",
-                                  found->row.path));
-    } else if ((header = readHeader(notes, status))) {
-        if (options_.file) {
-            // Emptied, then written at its end only: leds and script --record add their
-            // lines at the end meanwhile, which a write at our own offset would overwrite.
-            std::ofstream(*options_.file, std::ios::binary | std::ios::trunc).close();
-            file_.open(*options_.file, std::ios::binary | std::ios::app);
-        }
-        origin_ = session.now();
-        const auto originSinceEpoch =
-            std::chrono::duration_cast<recording::Microseconds>(origin_.time_since_epoch());
-        writeLine(recording::formatHeader(*header, originSinceEpoch, notes));
+    } else {
         session.setOnDeviceChange([this] { unplugged_ = !device_.device().Attached(); });
         status = finish(session.runUntil([this] { return finished(); }, options_.timeout));
         session.setOnDeviceChange(nullptr);
@@ -126,16 +136,19 @@ std::optional<FoundBoard> RecordCommand::findDevice(int& status) {
     return picked != nullptr ? std::optional<FoundBoard>(*picked) : std::nullopt;
 }
 
-std::optional<recording::DeviceHeader> RecordCommand::readHeader(std::vector<std::string>& notes,
+std::optional<recording::DeviceHeader> RecordCommand::readHeader(const hid::TJvHidDevice& device,
+                                                                 hid::HidChannel& channel,
+                                                                 std::vector<std::string>& notes,
                                                                  int& status) {
-    hid::TJvHidDevice& device = device_.device();
     recording::DeviceHeader header;
     header.vendorId = device.VendorID();
     header.productId = device.ProductID();
-    header.manufacturer = wideToOutput(device.ReadVendorString());
-    header.product = wideToOutput(device.ReadProductString());
-    header.serialNumber = wideToOutput(device.ReadSerialString());
-    header.reportDescriptor = device.ReadReportDescriptor();
+    header.manufacturer = channelString(channel, {hid::StringKind::Manufacturer, 0});
+    header.product = channelString(channel, {hid::StringKind::Product, 0});
+    header.serialNumber = channelString(channel, {hid::StringKind::SerialNumber, 0});
+    if (!channel.readReportDescriptor(header.reportDescriptor)) {
+        header.reportDescriptor.clear();
+    }
     notes.push_back("dorlit-ctl record of " + device.DevicePath());
     if (header.reportDescriptor.empty()) {
         if (!isBoard(device)) {
@@ -153,9 +166,7 @@ std::optional<recording::DeviceHeader> RecordCommand::readHeader(std::vector<std
             "gives no raw descriptor.");
     }
     hid::SystemNames names;
-    const auto channel = session_->backend().open({device.InstanceId(), device.DevicePath()},
-                                                  hid::OpenMode::ReadWrite);
-    if (channel && channel->readSystemNames(names)) {
+    if (channel.readSystemNames(names)) {
         header.name = names.name;
         header.physicalPath = names.physicalPath;
         header.bus = names.bus;

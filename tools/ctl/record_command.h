@@ -33,9 +33,12 @@ private:
     // The device the options name: with --path any HID device there, else the board as the
     // other commands choose it. nullopt after writing the error into `status`.
     std::optional<FoundBoard> findDevice(int& status);
-    // The claimed device's header; nullopt after writing the error into `status` where the
+    // The header of `device`, read on `channel` before the claim, so that reading starts
+    // just before the loop runs; nullopt after writing the error into `status` where the
     // system gives no descriptor of a device that is not the board.
-    std::optional<recording::DeviceHeader> readHeader(std::vector<std::string>& notes, int& status);
+    std::optional<recording::DeviceHeader> readHeader(const hid::TJvHidDevice& device,
+                                                      hid::HidChannel& channel,
+                                                      std::vector<std::string>& notes, int& status);
     void onReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
     // Writes and flushes one line, so that a recording cut short is still a valid file.
     void writeLine(const std::string& line);
