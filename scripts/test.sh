@@ -7,7 +7,8 @@
 #  2. the AddressSanitizer + UndefinedBehaviorSanitizer build with every test, the VM tests on
 #     a real Linux kernel's HID stack included (skipped, with the reason, where qemu cannot run);
 #  3. the ThreadSanitizer build of the threaded tests (CTest label "threads");
-#  4. short runs of the fuzzers: report descriptors, USB string descriptors and narrow text.
+#  4. short runs of the fuzzers: report descriptors, USB string descriptors and narrow text,
+#     recording files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build test
@@ -36,9 +37,10 @@ threaded_targets=(hid_core_tests hidraw_unit_tests ctl_tests gui_tests window_te
 cmake --build --preset tsan -j "$jobs" --target "${threaded_targets[@]}"
 ctest --preset tsan -j "$jobs"
 
-stage "fuzzers: report descriptors, USB string descriptors"
+stage "fuzzers: report descriptors, USB string descriptors, recording files"
 tests/linux/fuzz/run-fuzzer.sh report_descriptor build/fuzz -max_total_time=20
 tests/linux/fuzz/run-fuzzer.sh string_descriptor build/fuzz -max_total_time=5
+tests/linux/fuzz/run-fuzzer.sh recording_reader build/fuzz -max_total_time=10
 
 stage "done"
 echo "All tests passed."

@@ -102,6 +102,14 @@ public:
     // Whether readReportDescriptor gives one rebuilt from the system's parsed form (the same
     // reports and bits, items perhaps in another order) rather than the device's own.
     virtual bool reportDescriptorRebuilt() const { return false; }
+
+    // The device's name, physical path and bus as the system holds them, into `out`; does not
+    // wait on the device. False where the system gives none (Windows), on a query-only channel
+    // or when they cannot be read.
+    virtual bool readSystemNames(SystemNames& out) {
+        static_cast<void>(out);
+        return false;
+    }
 };
 
 // Opens a channel for reading and writing on one device; nullptr when it gives none. Made by a

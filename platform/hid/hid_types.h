@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace hid {
 
@@ -9,6 +11,13 @@ struct DeviceAttributes {
     std::uint16_t VendorID = 0;
     std::uint16_t ProductID = 0;
     std::uint16_t VersionNumber = 0;
+};
+
+// What the system calls a device beside its USB strings. Texts are the system's, untrusted.
+struct SystemNames {
+    std::string name;          // Linux: the HID core's name, "Tolvane Dorlit Evaluation Board"
+    std::string physicalPath;  // Linux: where the device hangs, "usb-0000:00:14.0-2/input0"
+    std::uint16_t bus = 0;     // the bus type, 3 for USB
 };
 
 // Report byte lengths per direction, report-ID byte included, as the HID capabilities state them.

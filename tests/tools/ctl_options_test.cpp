@@ -6,6 +6,7 @@
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/led_value.h"
 #include "tools/ctl/leds_command.h"
+#include "tools/ctl/record_command.h"
 #include "tools/ctl/strings_command.h"
 #include "tools/ctl/watch_command.h"
 
@@ -57,9 +58,15 @@ TEST_P(AcceptedArguments, ParseTo) {
     const auto* strings = dynamic_cast<const ctl::StringsCommand*>(invocation.command.get());
     EXPECT_EQ(strings != nullptr && strings->raw(), expected.raw);
     const auto* watch = dynamic_cast<const ctl::WatchCommand*>(invocation.command.get());
-    EXPECT_EQ(watch != nullptr ? watch->options().count.value_or(0) : 0, expected.count);
-    EXPECT_EQ(watch != nullptr ? watch->options().timeout.value_or(0ms).count() : 0,
-              expected.timeoutMs);
+    const auto* record = dynamic_cast<const ctl::RecordCommand*>(invocation.command.get());
+    const auto count = watch    ? watch->options().count
+                       : record ? record->options().count
+                                : std::nullopt;
+    const auto timeout = watch    ? watch->options().timeout
+                         : record ? record->options().timeout
+                                  : std::nullopt;
+    EXPECT_EQ(count.value_or(0), expected.count);
+    EXPECT_EQ(timeout.value_or(0ms).count(), expected.timeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"watch", "--count", "3", "--timeout", "2.5"}, "watch", 0, false, "", 3, 2500},
         Accepted{{"watch", "--timeout=0.001"}, "watch", 0, false, "", 0, 1},
         Accepted{{"--wait", "10", "list"}, "list", 0, false, "", 0, 0, 10000},
+        Accepted{{"record", "--count", "5", "--timeout", "1.5"}, "record", 0, false, "", 5, 1500},
         // --help and --version win over anything else on the line, even mistakes.
         Accepted{{"leds", "999", "--help"}, "--help"}, Accepted{{"-h"}, "--help"},
         Accepted{{"--bogus", "--version"}, "--version"}));
@@ -139,8 +147,41 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"watch", "--timeout", "1e3"}, "--timeout '1e3'"},
         Refused{{"watch", "--timeout", "86401"}, "--timeout '86401'"},
         Refused{{"list", "--wait", "soon"}, "--wait 'soon'"},
-        Refused{{"list", "--count", "2"}, "--count applies to watch only"},
-        Refused{{"leds", "1", "--timeout", "2"}, "--timeout applies to watch only"}));
+        Refused{{"list", "--count", "2"}, "--count applies to watch and record only"},
+        Refused{{"leds", "1", "--timeout", "2"}, "--timeout applies to watch and record only"},
+        Refused{{"record", "--count", "0"}, "--count '0'"},
+        Refused{{"record", "a.rec", "b.rec"}, "record takes one FILE, not also 'b.rec'"},
+        Refused{{"record", "-x"}, "unknown option '-x'"},
+        Refused{{"record", "--record", "a.rec"}, "--record applies to leds and script only"},
+        Refused{{"leds", "1", "--record"}, "--record needs a file"}));
+
+struct Files {
+    std::vector<std::string> arguments;
+    std::string recordingOut;  // record's FILE; empty: standard output
+    std::string recordingIn;   // --record of leds; empty: none
+};
+
+class RecordingFiles : public ::testing::TestWithParam<Files> {};
+
+TEST_P(RecordingFiles, AreTakenFromTheCommandLine) {
+    const auto parsed = ctl::parseArguments(GetParam().arguments);
+    ASSERT_TRUE(std::holds_alternative<ctl::Invocation>(parsed))
+        << std::get<ctl::UsageError>(parsed).message;
+    const auto& command = std::get<ctl::Invocation>(parsed).command;
+    if (const auto* record = dynamic_cast<const ctl::RecordCommand*>(command.get())) {
+        EXPECT_EQ(record->options().file.value_or(""), GetParam().recordingOut);
+    }
+    if (const auto* leds = dynamic_cast<const ctl::LedsCommand*>(command.get())) {
+        EXPECT_EQ(leds->recordFile().value_or(""), GetParam().recordingIn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordingFiles,
+                         ::testing::Values(Files{{"record"}, "", ""},
+                                           Files{{"record", "-"}, "", ""},
+                                           Files{{"record", "session.rec"}, "session.rec", ""},
+                                           Files{{"leds", "--record", "s.rec", "4"}, "", "s.rec"},
+                                           Files{{"leds", "4", "--record=s.rec"}, "", "s.rec"}));
 
 TEST(PinsOn, NamesTheLitPinsInBitOrder) {
     EXPECT_EQ(ctl::pinsOn(0x00), "none");

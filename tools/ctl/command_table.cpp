@@ -4,6 +4,7 @@
 #include "tools/ctl/descriptor_command.h"
 #include "tools/ctl/leds_command.h"
 #include "tools/ctl/list_command.h"
+#include "tools/ctl/record_command.h"
 #include "tools/ctl/script_command.h"
 #include "tools/ctl/strings_command.h"
 #include "tools/ctl/watch_command.h"
@@ -23,7 +24,9 @@ std::vector<CommandEntry> commandTable() {
          "  leds VALUE         set the eight LEDs: a byte (0 to 255 or 0x00 to 0xFF, bit k\n"
          "                     is P1.(16+k)) or pins such as P1.18=on P1.16=off, all others\n"
          "                     off\n",
-         {},
+         {{"--record", "a file",
+           "  --record FILE      leds, script: add each LED report sent to the recording FILE\n"
+           "                     (one that dorlit-ctl record writes), on its clock\n"}},
          "--wait, then the write: up to 5 s on Linux (the kernel's USB timeout),\n"
          "           the HID layer's write bound on Windows",
          true,
@@ -37,7 +40,7 @@ std::vector<CommandEntry> commandTable() {
            "  --count N          watch: end after N INT1 changes (the state at the start, and\n"
            "                     after a replug, is no change)\n"},
           {"--timeout", "a number of seconds",
-           "  --timeout S        watch: end after S seconds\n"},
+           "  --timeout S        watch, record: end after S seconds\n"},
           {"--decode", "",
            "  --decode           watch: each input report as its fields (usage = value), by\n"
            "                     the board's own report descriptor\n"}},
@@ -69,10 +72,23 @@ std::vector<CommandEntry> commandTable() {
          "--wait, then up to 2.5 s to read the board's descriptor",
          false,
          &parseDescriptorCommand},
+        {"record",
+         "  record [FILE]      the board's input reports, as they arrive, into FILE (default\n"
+         "                     standard output) as a recording that dorlit-virtual-board\n"
+         "                     --replay and Linux's HID replayer play; until Ctrl+C,\n"
+         "                     --count, --timeout or an unplug. With --path, any HID device\n"
+         "                     at that path (on Linux)\n",
+         {{"--count", "a number", "  --count N          record: end after N input reports\n"},
+          {"--timeout", "a number of seconds", ""}},
+         "--timeout, --count or Ctrl+C; the header's strings up to 1 s each on Linux",
+         true,
+         &parseRecordCommand},
         {"script",
          "  script             for test rigs: runs each line of standard input as a command\n"
          "                     (the options given here added) and writes \"# exit N\" after it\n",
-         {},
+         {{"--record", "a file",
+           "  --record FILE      leds, script: add each LED report sent to the recording FILE\n"
+           "                     (one that dorlit-ctl record writes), on its clock\n"}},
          "each line its own, until standard input ends",
          false,
          &parseScriptCommand},

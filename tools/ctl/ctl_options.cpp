@@ -1,6 +1,7 @@
 #include "tools/ctl/ctl_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,8 @@ const OptionSpec* findOption(const std::vector<OptionSpec>& specs, const std::st
     return found == specs.end() ? nullptr : &*found;
 }
 
-// The row that declares option `name`, or nullptr.
+// The first row that declares option `name`, or nullptr. Rows that share an option give it
+// the same kind of value.
 const CommandEntry* ownerOf(const std::vector<CommandEntry>& table, const std::string& name) {
     const auto found = std::find_if(table.begin(), table.end(), [&](const CommandEntry& entry) {
         return findOption(entry.options, name) != nullptr;
@@ -29,12 +31,31 @@ const CommandEntry* ownerOf(const std::vector<CommandEntry>& table, const std::s
     return found == table.end() ? nullptr : &*found;
 }
 
-std::string commandNames(const std::vector<CommandEntry>& table) {
-    std::string names;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        names += (i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") + table[i].name;
+// "a, b or c": the names of the rows that `picked` keeps.
+template <typename Keep>
+std::string rowNames(const std::vector<CommandEntry>& table, const char* last, Keep picked) {
+    std::vector<std::string> names;
+    for (const CommandEntry& entry : table) {
+        if (picked(entry)) {
+            names.push_back(entry.name);
+        }
     }
-    return names;
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    }
+    return text;
+}
+
+std::string commandNames(const std::vector<CommandEntry>& table) {
+    return rowNames(table, " or ", [](const CommandEntry&) { return true; });
+}
+
+// "watch and record": the commands that take option `name`.
+std::string ownerNames(const std::vector<CommandEntry>& table, const std::string& name) {
+    return rowNames(table, " and ", [&](const CommandEntry& entry) {
+        return findOption(entry.options, name) != nullptr;
+    });
 }
 
 std::optional<UsageError> applyCommonOption(CommonOptions& options, const std::string& name,
@@ -92,6 +113,27 @@ std::variant<std::chrono::milliseconds, UsageError> parseSecondsOption(const std
         return *seconds;
     }
     return UsageError{name + " '" + text + "' is not a number of seconds above 0 (at most 86400)"};
+}
+
+std::optional<UsageError> takeRunLimit(RunLimits& limits, const std::string& name,
+                                       const std::string& value) {
+    if (name == "--count") {
+        unsigned count = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, error] = std::from_chars(value.data(), end, count);
+        if (value.empty() || error != std::errc{} || stop != end || count == 0 ||
+            count > 1000000000) {
+            return UsageError{name + " '" + value + "' is not a whole number from 1"};
+        }
+        limits.count = count;
+        return std::nullopt;
+    }
+    const auto seconds = parseSecondsOption(name, value);
+    if (const auto* error = std::get_if<UsageError>(&seconds)) {
+        return *error;
+    }
+    limits.timeout = std::get<std::chrono::milliseconds>(seconds);
+    return std::nullopt;
 }
 
 std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments) {
@@ -169,8 +211,9 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
     }
     CommandArguments commandArguments;
     for (const OwnOption& option : own) {
-        if (option.owner != entry) {
-            return UsageError{option.name + " applies to " + option.owner->name + " only"};
+        if (findOption(entry->options, option.name) == nullptr) {
+            return UsageError{option.name + " applies to " + ownerNames(table, option.name) +
+                              " only"};
         }
         commandArguments.options.emplace_back(option.name, option.value);
     }
@@ -196,8 +239,12 @@ std::string usageText() {
         options.insert(options.end(), entry.options.begin(), entry.options.end());
     }
     text += "\nOptions:\n";
+    std::vector<std::string> shown;  // an option several commands share, with one help, once
     for (const OptionSpec& option : options) {
-        text += option.help;
+        if (std::find(shown.begin(), shown.end(), option.help) == shown.end()) {
+            text += option.help;
+            shown.push_back(option.help);
+        }
     }
     text += "  --help, --version\n\nTime limits on a board that does not answer:\n";
     for (const CommandEntry& entry : table) {

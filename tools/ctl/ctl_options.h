@@ -30,6 +30,17 @@ std::optional<std::chrono::milliseconds> parseSeconds(const std::string& text);
 std::variant<std::chrono::milliseconds, UsageError> parseSecondsOption(const std::string& name,
                                                                        const std::string& text);
 
+// When a command that follows a device ends by itself: after --count events or --timeout.
+struct RunLimits {
+    std::optional<unsigned> count;
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+// Takes option `name` (--count: a whole number from 1 to 10^9, or --timeout) into `limits`;
+// the usage error where the value is not one.
+std::optional<UsageError> takeRunLimit(RunLimits& limits, const std::string& name,
+                                       const std::string& value);
+
 // The usage text, with a line per command of the command table.
 std::string usageText();
 

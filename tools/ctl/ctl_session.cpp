@@ -1,11 +1,14 @@
 #include "tools/ctl/ctl_session.h"
 
+#include <algorithm>
+
 #include "tools/ctl/ctl_command.h"
 
 namespace ctl {
 namespace {
 
 constexpr auto kStartUpLimit = std::chrono::seconds(10);
+constexpr auto kLoopSlice = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -18,6 +21,22 @@ int CtlSession::run(Invocation& invocation, bool mayEndQuietly) {
     const int status = invocation.command->run(*this, invocation.common);
     return output_.checkOutput(status,
                                mayEndQuietly && invocation.command->endsQuietlyOnClosedPipe());
+}
+
+bool CtlSession::runUntil(const std::function<bool()>& done,
+                          std::optional<std::chrono::milliseconds> timeout) {
+    const auto deadline = timeout ? std::chrono::steady_clock::now() + *timeout
+                                  : std::chrono::steady_clock::time_point::max();
+    while (!done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return true;
+        }
+        loop_.runOnce(std::min<std::chrono::milliseconds>(
+            kLoopSlice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                            std::chrono::milliseconds(1)));
+    }
+    return false;
 }
 
 hid::TJvHidDeviceController* CtlSession::controller() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "platform/hid/plain_main_loop.h"
 #include "tools/ctl/command_output.h"
 #include "tools/ctl/ctl_options.h"
+#include "tools/recording/output_appender.h"
 
 namespace ctl {
 
@@ -45,6 +47,11 @@ public:
     // `mayEndQuietly` (a line of a script may not: the lines after it would go unrun).
     int run(Invocation& invocation, bool mayEndQuietly = true);
 
+    // Runs the main loop until `done` gives true or `timeout` (where given) has passed; true
+    // when the timeout passed first.
+    bool runUntil(const std::function<bool()>& done,
+                  std::optional<std::chrono::milliseconds> timeout);
+
     // The controller, started at the first call; nullptr where the system has no HID services.
     hid::TJvHidDeviceController* controller();
 
@@ -63,6 +70,10 @@ public:
     std::chrono::system_clock::time_point now() const { return io_.now(); }
     int input() const { return io_.in; }
 
+    // Where commands add the output reports they send (script --record); nullptr: nowhere.
+    recording::OutputAppender* outputRecording() const { return outputRecording_; }
+    void setOutputRecording(recording::OutputAppender* appender) { outputRecording_ = appender; }
+
 private:
     hid::HidBackend& backend_;
     hid::PlainMainLoop& loop_;
@@ -71,6 +82,7 @@ private:
     std::unique_ptr<hid::TJvHidDeviceController> controller_;
     int deviceChanges_ = 0;
     std::function<void()> onDeviceChange_;
+    recording::OutputAppender* outputRecording_ = nullptr;
 };
 
 }  // namespace ctl

@@ -1,5 +1,7 @@
 #include "tools/ctl/device_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "platform/hid/ansi_text.h"
@@ -30,6 +32,15 @@ std::string utf8Of(std::u16string_view bmpText) {
 
 std::string narrowToOutput(std::string_view narrow) {
     return utf8Of(hid::AnsiToWide(narrow));
+}
+
+std::string channelString(hid::HidChannel& channel, hid::StringRequest request) {
+    std::array<char16_t, hid::kStringBufferChars> buffer{};
+    if (!channel.readString(request, buffer)) {
+        return {};
+    }
+    const auto end = std::find(buffer.begin(), buffer.end(), u'\0');
+    return wideToOutput(std::u16string_view(buffer.data(), end - buffer.begin()));
 }
 
 std::string wideToOutput(std::u16string_view wide) {

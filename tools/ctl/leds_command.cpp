@@ -4,6 +4,7 @@
 #include "tools/ctl/board_choice.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/led_value.h"
+#include "tools/ctl/output_recording.h"
 
 namespace ctl {
 
@@ -13,11 +14,18 @@ ParsedCommand parseLedsCommand(const CommandArguments& arguments) {
     if (!leds) {
         return UsageError{error};
     }
-    return std::make_unique<LedsCommand>(*leds);
+    return std::make_unique<LedsCommand>(*leds, recordOption(arguments));
 }
 
 int LedsCommand::run(CtlSession& session, const CommonOptions& common) {
     int status = kSuccess;
+    // Checked before the board is touched: a report that cannot be recorded is not sent.
+    std::unique_ptr<recording::OutputAppender> ownRecording;
+    if (recordFile_ && !(ownRecording = openOutputRecording(session, *recordFile_, status))) {
+        return status;
+    }
+    recording::OutputAppender* recording =
+        ownRecording ? ownRecording.get() : session.outputRecording();
     ClaimedBoard board = claimBoard(session, common, status);
     if (!board) {
         return status;
@@ -31,6 +39,11 @@ int LedsCommand::run(CtlSession& session, const CommonOptions& common) {
     if (!ok) {
         return session.output().fail(
             kIoError, failureText(accessDenied, "cannot write the LED report to ", row.path));
+    }
+    if (recording != nullptr && !recording->append(session.now(), report)) {
+        return session.output().fail(kIoError,
+                                     "the LED report was sent but could not be added "
+                                     "to the recording");
     }
     session.output().write(formatLeds(row, leds_, common.json));
     return kSuccess;

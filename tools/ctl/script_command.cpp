@@ -6,20 +6,26 @@
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"
+#include "tools/ctl/output_recording.h"
 #include "tools/ctl/script_input.h"
 
 namespace ctl {
 
-ParsedCommand parseScriptCommand(const CommandArguments&) {
-    return std::make_unique<ScriptCommand>();
+ParsedCommand parseScriptCommand(const CommandArguments& arguments) {
+    return std::make_unique<ScriptCommand>(recordOption(arguments));
 }
 
 int ScriptCommand::run(CtlSession& session, const CommonOptions& common) {
     if (session.input() < 0) {
         return session.output().fail(kUsageError, "script runs from the command line only");
     }
-    ScriptInput input(session.input(), session.loop());
     int result = kSuccess;
+    std::unique_ptr<recording::OutputAppender> recording;
+    if (recordFile_ && !(recording = openOutputRecording(session, *recordFile_, result))) {
+        return result;
+    }
+    const OutputRecordingScope recordingScope(session, recording.get());
+    ScriptInput input(session.input(), session.loop());
     while (!session.stopRequested() && session.output().good()) {
         const auto line = input.next(session.stopFlag());
         if (!line) {

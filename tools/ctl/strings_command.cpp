@@ -50,13 +50,8 @@ BoardStrings StringsCommand::rawStrings(CtlSession& session, const hid::TJvHidDe
     if (!channel) {
         channel = session.backend().open(listed, hid::OpenMode::QueryOnly);
     }
-    const auto read = [&](hid::StringRequest request) -> std::string {
-        std::array<char16_t, hid::kStringBufferChars> buffer{};
-        if (!channel || !channel->readString(request, buffer)) {
-            return {};
-        }
-        const auto end = std::find(buffer.begin(), buffer.end(), u'\0');
-        return wideToOutput(std::u16string_view(buffer.data(), end - buffer.begin()));
+    const auto read = [&](hid::StringRequest request) {
+        return channel ? channelString(*channel, request) : std::string();
     };
     return {read({hid::StringKind::Manufacturer, 0}), read({hid::StringKind::Product, 0}),
             read({hid::StringKind::SerialNumber, 0}),

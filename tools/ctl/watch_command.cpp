@@ -1,7 +1,6 @@
 #include "tools/ctl/watch_command.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "board/dorlit_board.h"
 #include "tools/ctl/ctl_options.h"
@@ -9,36 +8,13 @@
 #include "tools/ctl/exit_status.h"
 
 namespace ctl {
-namespace {
-
-std::optional<unsigned> parseCount(const std::string& text) {
-    unsigned value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value == 0 || value > 1000000000) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
-
 ParsedCommand parseWatchCommand(const CommandArguments& arguments) {
     WatchOptions options;
     for (const auto& [name, value] : arguments.options) {
         if (name == "--decode") {
             options.decode = true;
-        } else if (name == "--count") {
-            options.count = parseCount(value);
-            if (!options.count) {
-                return UsageError{"--count '" + value + "' is not a whole number from 1"};
-            }
-        } else {
-            const auto seconds = parseSecondsOption(name, value);
-            if (const auto* error = std::get_if<UsageError>(&seconds)) {
-                return *error;
-            }
-            options.timeout = std::get<std::chrono::milliseconds>(seconds);
+        } else if (auto error = takeRunLimit(options, name, value)) {
+            return *error;
         }
     }
     return std::make_unique<WatchCommand>(options);
@@ -183,19 +159,7 @@ bool WatchCommand::finished() const {
 }
 
 bool WatchCommand::followBoard() {
-    const auto deadline = options_.timeout ? std::chrono::steady_clock::now() + *options_.timeout
-                                           : std::chrono::steady_clock::time_point::max();
-    while (!finished()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            return true;
-        }
-        session_->loop().runOnce(std::min<std::chrono::milliseconds>(
-            CtlSession::kLoopSlice,
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                std::chrono::milliseconds(1)));
-    }
-    return false;
+    return session_->runUntil([this] { return finished(); }, options_.timeout);
 }
 
 void WatchCommand::write(WatchEvent event, const BoardRow& row) {

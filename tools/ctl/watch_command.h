@@ -6,14 +6,15 @@
 
 #include "tools/ctl/board_choice.h"
 #include "tools/ctl/ctl_command.h"
+#include "tools/ctl/ctl_options.h"
 #include "tools/ctl/report_decoder.h"
 
 namespace ctl {
 
-struct WatchOptions {
-    std::optional<unsigned> count;                     // --count: end after this many changes
-    std::optional<std::chrono::milliseconds> timeout;  // --timeout
-    bool decode = false;  // --decode: each input report as its fields, by the descriptor
+// --count: end after this many INT1 changes; --timeout; --decode: each input report as its
+// fields, by the descriptor.
+struct WatchOptions : RunLimits {
+    bool decode = false;
 };
 
 // watch: INT1's state, then a line per change, following the board through unplug and replug.

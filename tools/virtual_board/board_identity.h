@@ -16,6 +16,10 @@ struct BoardIdentity {
     std::string manufacturer;
     std::string product;
     std::string serialNumber;
+    // What the kernel calls the device (uhid only; on USB it takes the strings instead); empty
+    // for manufacturer and product, and for the program's name.
+    std::string name;
+    std::string physicalPath;
     std::vector<std::uint8_t> reportDescriptor;
     // True when the descriptor declares report IDs, so every report starts with its ID.
     bool numberedReports = false;

@@ -2,11 +2,88 @@
 
 #include <linux/input.h>
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "board/dorlit_board.h"
 
 namespace vboard {
+namespace {
+
+constexpr double kFastestSpeed = 1000;
+constexpr long long kLatestSecond = 1'000'000'000;
+
+// Seconds in a recording's time: "12", "0.5", "3.000250"; at most six decimals.
+std::optional<Microseconds> parseRecordingSeconds(const std::string& text) {
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    const auto digits = [](const std::string& run) {
+        return run.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (whole.empty() || whole.size() > 10 || !digits(whole) || !digits(fraction) ||
+        fraction.size() > 6 || (dot != std::string::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    const long long seconds = std::stoll(whole);
+    fraction.resize(6, '0');
+    if (seconds > kLatestSecond) {
+        return std::nullopt;
+    }
+    return Microseconds(seconds * 1'000'000 + std::stoll(fraction));
+}
+
+std::optional<double> parseSpeed(const std::string& text) {
+    double speed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, speed);
+    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(speed) ||
+        speed <= 0 || speed > kFastestSpeed) {
+        return std::nullopt;
+    }
+    return speed;
+}
+
+// The replay's own options; false with `error` set on a mistake.
+bool takeReplayOption(const std::string& option, const std::string& text, BoardOptions& options,
+                      std::string& error) {
+    ReplayTiming& timing = options.replayTiming;
+    if (option == "--replay") {
+        options.replayFile = text;
+    } else if (option == "--speed") {
+        const auto speed = parseSpeed(text);
+        if (!speed) {
+            error = "--speed '" + text + "' is not a number above 0 (at most 1000)";
+            return false;
+        }
+        timing.speed = *speed;
+    } else if (option == "--start" || option == "--stop") {
+        const auto seconds = parseRecordingSeconds(text);
+        if (!seconds) {
+            error = option + " '" + text + "' is not a number of seconds (up to six decimals)";
+            return false;
+        }
+        (option == "--start" ? timing.start : timing.stop) = *seconds;
+    } else {
+        unsigned device = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, failure] = std::from_chars(text.data(), end, device);
+        if (text.empty() || failure != std::errc{} || stop != end || device > 63) {
+            error = "--device '" + text + "' is not a device index from 0 to 63";
+            return false;
+        }
+        options.replayDevice = device;
+    }
+    return true;
+}
+
+bool isReplayOption(const std::string& option) {
+    return option == "--replay" || option == "--speed" || option == "--start" ||
+           option == "--stop" || option == "--device";
+}
+
+}  // namespace
 
 std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& arguments,
                                               std::string& error) {
@@ -26,6 +103,15 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
             options.startUnplugged = true;
         } else if (option == "--lines") {
             options.lineCommands = true;
+        } else if (option == "--skip-pauses") {
+            options.replayTiming.skipPauses = true;
+        } else if (option == "--loop") {
+            options.replayTiming.loop = true;
+        } else if (isReplayOption(option)) {
+            const std::string* text = value();
+            if (text == nullptr || !takeReplayOption(option, *text, options, error)) {
+                return std::nullopt;
+            }
         } else if (option == "--transport" || option == "--serial" || option == "--udc" ||
                    option == "--bus" || option == "--uhid-device" || option == "--configfs" ||
                    option == "--udc-class") {
@@ -69,6 +155,12 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
             return std::nullopt;
         }
     }
+    const ReplayTiming& timing = options.replayTiming;
+    if (!options.replayFile && (timing.speed != 1.0 || timing.skipPauses || timing.loop ||
+                                timing.start || timing.stop || options.replayDevice)) {
+        error = "--speed, --skip-pauses, --loop, --start, --stop and --device apply to --replay";
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -90,6 +182,17 @@ const char* boardUsage() {
         "  --unplugged         start unplugged (plug with the plug command or the u key)\n"
         "  --lines             read line commands even when standard input is a terminal\n"
         "  --uhid-device PATH  --configfs PATH  --udc-class PATH   other system paths\n"
+        "\n"
+        "  --replay FILE       be the device of a recording (dorlit-ctl record, or Linux's HID\n"
+        "                      recorder) instead: its descriptor, name, IDs and (gadget) USB\n"
+        "                      strings; its input reports play on their recorded timing once\n"
+        "                      the host has read the device for a second; each output report\n"
+        "                      the host sends is printed as a recording's '# O:' line\n"
+        "  --speed X           play X times as fast (default 1)\n"
+        "  --skip-pauses       a wait over one second becomes one second\n"
+        "  --loop              start again after the last report, until Ctrl+C\n"
+        "  --start S --stop S  play only the reports from S to S seconds of the recording\n"
+        "  --device N          the device of a recording that holds several\n"
         "\n"
         "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
         "Otherwise one command per line on standard input: press, release,\n"

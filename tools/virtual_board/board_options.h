@@ -7,6 +7,7 @@
 
 #include "board/dorlit_board.h"
 #include "tools/virtual_board/gadget_transport.h"
+#include "tools/virtual_board/replay_schedule.h"
 
 namespace vboard {
 
@@ -22,6 +23,10 @@ struct BoardOptions {
     bool startUnplugged = false;
     bool lineCommands = false;  // line commands even when standard input is a terminal
     bool showHelp = false;
+    // --replay: play this recording instead of being the Dorlit board.
+    std::optional<std::string> replayFile;
+    ReplayTiming replayTiming;
+    std::optional<unsigned> replayDevice;  // --device: the device of a file with several
 };
 
 // Parses the command line (without the program name); nullopt with `error` set on a mistake.

@@ -1,8 +1,6 @@
 #include "tools/virtual_board/board_session.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <cstring>
 
 #include "tools/virtual_board/board_error.h"
+#include "tools/virtual_board/end_signals.h"
 #include "tools/virtual_board/led_states.h"
 #include "tools/virtual_board/unique_fd.h"
 
@@ -19,15 +18,7 @@ BoardSession::BoardSession(BoardTransport& transport, bool keys)
     : transport_(transport), keys_(keys) {}
 
 int BoardSession::run() {
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    sigaddset(&endSignals, SIGHUP);
-    UniqueFd signals(::signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signals) {
-        throw BoardError(std::string("cannot watch signals: ") + std::strerror(errno));
-    }
+    const UniqueFd signals = watchEndSignals();
 
     while (!quit_) {
         pollfd watched[3] = {{signals.get(), POLLIN, 0},
@@ -40,9 +31,8 @@ int BoardSession::run() {
             throw BoardError(std::string("poll failed: ") + std::strerror(errno));
         }
         if (watched[0].revents != 0) {
-            signalfd_siginfo info{};
-            if (::read(signals.get(), &info, sizeof info) > 0) {
-                std::printf("signal %s: ending\n", sigabbrev_np(static_cast<int>(info.ssi_signo)));
+            if (const std::string name = takeEndSignal(signals); !name.empty()) {
+                std::printf("signal %s: ending\n", name.c_str());
             }
             break;
         }

@@ -35,6 +35,19 @@ public:
     // Called when pollFd() is readable: handles what the host sent and returns the output
     // reports among it. Never blocks.
     virtual std::vector<OutputReport> receive() = 0;
+
+    // Whether an input report sent before the host reads waits for the host (the gadget's
+    // function holds one) instead of being lost (uhid).
+    virtual bool holdsInputUntilRead() const = 0;
+
+    // Whether the host reads input reports now: on uhid from the open and close events that
+    // receive() takes; on the gadget once the host has taken the report sent first (a close
+    // cannot be seen there). Never blocks.
+    virtual bool hostReading() = 0;
+
+    // The poll events on pollFd(), besides POLLIN, that tell of a change of hostReading() or
+    // of room for the next input report; 0 where POLLIN tells of both.
+    virtual short inputRoomEvents() const { return 0; }
 };
 
 }  // namespace vboard

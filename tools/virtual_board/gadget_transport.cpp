@@ -1,6 +1,7 @@
 #include "tools/virtual_board/gadget_transport.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -161,6 +162,8 @@ void GadgetTransport::plug() {
         throw;
     }
     plugged_ = true;
+    sentSincePlug_ = false;
+    hostTookInput_ = false;
     functionFd_ = openFunctionDevice();
 }
 
@@ -184,8 +187,24 @@ bool GadgetTransport::sendInput(std::uint8_t reportId, std::span<const std::uint
     report.insert(report.end(), data.begin(), data.end());
     // Non-blocking: while the host does not poll the endpoint the function takes one report
     // and refuses more instead of stalling the board.
-    return ::write(functionFd_.get(), report.data(), report.size()) ==
-           static_cast<ssize_t>(report.size());
+    const bool taken = ::write(functionFd_.get(), report.data(), report.size()) ==
+                       static_cast<ssize_t>(report.size());
+    sentSincePlug_ = sentSincePlug_ || taken;
+    return taken;
+}
+
+bool GadgetTransport::hostReading() {
+    if (hostTookInput_ || !functionFd_ || !sentSincePlug_) {
+        return hostTookInput_;
+    }
+    // The function is writable again once the host has read the report it held.
+    pollfd room{functionFd_.get(), POLLOUT, 0};
+    hostTookInput_ = ::poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0;
+    return hostTookInput_;
+}
+
+short GadgetTransport::inputRoomEvents() const {
+    return POLLOUT;
 }
 
 std::vector<OutputReport> GadgetTransport::receive() {

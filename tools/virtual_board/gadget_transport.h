@@ -34,6 +34,9 @@ public:
     bool sendInput(std::uint8_t reportId, std::span<const std::uint8_t> data) override;
     int pollFd() const override { return functionFd_.get(); }
     std::vector<OutputReport> receive() override;
+    bool holdsInputUntilRead() const override { return true; }
+    bool hostReading() override;
+    short inputRoomEvents() const override;
 
     const std::string& udcName() const { return udcName_; }
 
@@ -49,6 +52,8 @@ private:
     ConfigfsTree tree_;
     UniqueFd functionFd_;  // /dev/hidgN: the firmware's end of the HID function
     bool plugged_ = false;
+    bool sentSincePlug_ = false;
+    bool hostTookInput_ = false;
 };
 
 }  // namespace vboard

@@ -5,14 +5,19 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "board/dorlit_board.h"
+#include "tools/recording/recording_writer.h"
 #include "tools/virtual_board/board_error.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_options.h"
 #include "tools/virtual_board/board_session.h"
+#include "tools/virtual_board/end_signals.h"
 #include "tools/virtual_board/gadget_transport.h"
+#include "tools/virtual_board/replay_file.h"
+#include "tools/virtual_board/replay_session.h"
 #include "tools/virtual_board/terminal_keys.h"
 #include "tools/virtual_board/uhid_transport.h"
 
@@ -21,9 +26,8 @@ namespace {
 constexpr const char* kProgram = "dorlit-virtual-board";
 
 std::unique_ptr<vboard::BoardTransport> makeTransport(const vboard::BoardOptions& options,
-                                                      std::string& where) {
-    vboard::BoardIdentity identity = vboard::dorlitBoard();
-    identity.serialNumber = options.serialNumber;
+                                                      vboard::BoardIdentity identity,
+                                                      std::uint16_t uhidBus, std::string& where) {
     if (options.transport == vboard::TransportKind::Gadget) {
         auto gadget = std::make_unique<vboard::GadgetTransport>(identity, options.udcName,
                                                                 options.gadgetPaths);
@@ -31,7 +35,36 @@ std::unique_ptr<vboard::BoardTransport> makeTransport(const vboard::BoardOptions
         return gadget;
     }
     where = "uhid (" + options.uhidDevice + ")";
-    return std::make_unique<vboard::UhidTransport>(identity, options.uhidDevice, options.uhidBus);
+    return std::make_unique<vboard::UhidTransport>(identity, options.uhidDevice, uhidBus);
+}
+
+// Plays a recording: the file is read and checked whole before the device is made.
+int replay(const vboard::BoardOptions& options) {
+    const vboard::ReplaySource source =
+        vboard::loadReplay(*options.replayFile, options.replayDevice, options.transport);
+    for (const std::string& warning : source.warnings) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
+    }
+    std::vector<recording::Microseconds> times;
+    for (const auto& report : source.inputReports) {
+        times.push_back(report.time);
+    }
+    auto round = vboard::scheduleRound(times, options.replayTiming);
+    if (const auto* error = std::get_if<std::string>(&round)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error->c_str());
+        return 2;
+    }
+    std::string where;
+    const auto transport = makeTransport(options, source.identity, source.bus, where);
+    transport->plug();
+    std::printf("# replaying %s: %04x:%04x on %s, %zu of %zu input report(s)\n",
+                recording::plainText(*options.replayFile).c_str(), source.identity.vendorId,
+                source.identity.productId, where.c_str(),
+                std::get<vboard::ReplayRound>(round).reports.size(), source.inputReports.size());
+    return vboard::ReplaySession(*transport, source,
+                                 std::get<vboard::ReplayRound>(std::move(round)),
+                                 options.replayTiming.loop)
+        .run();
 }
 
 }  // namespace
@@ -52,17 +85,18 @@ int main(int argc, char** argv) {
 
     // Blocked before anything is made, so that a signal always ends the loop and the
     // transport's teardown runs instead of the process dying with a gadget left behind.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    sigaddset(&endSignals, SIGHUP);
-    sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+    const sigset_t ending = vboard::endSignals();
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     try {
+        if (options->replayFile) {
+            return replay(*options);
+        }
+        vboard::BoardIdentity identity = vboard::dorlitBoard();
+        identity.serialNumber = options->serialNumber;
         std::string where;
-        const auto transport = makeTransport(*options, where);
+        const auto transport = makeTransport(*options, identity, options->uhidBus, where);
         if (!options->startUnplugged) {
             transport->plug();
         }

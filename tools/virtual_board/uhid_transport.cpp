@@ -69,9 +69,11 @@ void UhidTransport::plug() {
     uhid_event event{};
     event.type = UHID_CREATE2;
     auto& create = event.u.create2;
-    copyText(reinterpret_cast<char*>(create.name), sizeof create.name,
-             identity_.manufacturer + " " + identity_.product);
-    copyText(reinterpret_cast<char*>(create.phys), sizeof create.phys, "dorlit-virtual-board");
+    copyText(
+        reinterpret_cast<char*>(create.name), sizeof create.name,
+        identity_.name.empty() ? identity_.manufacturer + " " + identity_.product : identity_.name);
+    copyText(reinterpret_cast<char*>(create.phys), sizeof create.phys,
+             identity_.physicalPath.empty() ? "dorlit-virtual-board" : identity_.physicalPath);
     copyText(reinterpret_cast<char*>(create.uniq), sizeof create.uniq, identity_.serialNumber);
     create.rd_size = static_cast<std::uint16_t>(identity_.reportDescriptor.size());
     std::copy(identity_.reportDescriptor.begin(), identity_.reportDescriptor.end(), create.rd_data);
@@ -88,6 +90,7 @@ void UhidTransport::unplug() {
         return;
     }
     plugged_ = false;
+    opened_ = false;
     uhid_event event{};
     event.type = UHID_DESTROY;
     writeEvent(fd_.get(), event, "to destroy the device");
@@ -151,8 +154,14 @@ std::vector<OutputReport> UhidTransport::receive() {
                 (void)::write(fd_.get(), &reply, sizeof reply);
                 break;
             }
+            case UHID_OPEN:
+                opened_ = true;
+                break;
+            case UHID_CLOSE:
+                opened_ = false;
+                break;
             default:
-                break;  // start, stop, open, close: nothing for the board to do
+                break;  // start, stop: nothing for the board to do
         }
     }
     return reports;

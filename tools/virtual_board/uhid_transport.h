@@ -23,6 +23,8 @@ public:
     bool sendInput(std::uint8_t reportId, std::span<const std::uint8_t> data) override;
     int pollFd() const override { return fd_.get(); }
     std::vector<OutputReport> receive() override;
+    bool holdsInputUntilRead() const override { return false; }
+    bool hostReading() override { return opened_; }
 
 private:
     BoardIdentity identity_;
@@ -30,6 +32,7 @@ private:
     std::uint16_t busType_;
     UniqueFd fd_;
     bool plugged_ = false;
+    bool opened_ = false;  // some program on the host has the device open
 };
 
 }  // namespace vboard

@@ -19,6 +19,19 @@ namespace {
 // hidraw hands out reports of up to this size (the kernel's HID buffer), ID byte included.
 constexpr std::size_t kLargestReport = kMaxReportDataBytes + 1;
 
+constexpr unsigned kKernelTextBytes = 256;
+
+// One of hidraw's text requests: the kernel cuts the text to the buffer and need not end it
+// with a NUL then.
+bool readKernelText(int fd, unsigned long request, std::string& out) {
+    char text[kKernelTextBytes] = {};
+    if (::ioctl(fd, request, text) < 0) {
+        return false;
+    }
+    out.assign(text, strnlen(text, sizeof text));
+    return true;
+}
+
 int pollTimeout(std::chrono::steady_clock::duration left) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
@@ -249,6 +262,17 @@ bool HidrawChannel::readInputReport(std::span<std::uint8_t> buffer, std::size_t&
         return false;
     }
     bytes = std::min(static_cast<std::size_t>(got), buffer.size());
+    return true;
+}
+
+bool HidrawChannel::readSystemNames(SystemNames& out) {
+    hidraw_devinfo info{};
+    if (!device_ || ::ioctl(device_.get(), HIDIOCGRAWINFO, &info) < 0 ||
+        !readKernelText(device_.get(), HIDIOCGRAWNAME(kKernelTextBytes), out.name) ||
+        !readKernelText(device_.get(), HIDIOCGRAWPHYS(kKernelTextBytes), out.physicalPath)) {
+        return false;
+    }
+    out.bus = static_cast<std::uint16_t>(info.bustype);
     return true;
 }
 

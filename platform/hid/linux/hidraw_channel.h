@@ -37,6 +37,7 @@ public:
     bool readString(StringRequest request, std::span<char16_t> buffer) override;
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
     bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
+    bool readSystemNames(SystemNames& out) override;
 
 private:
     HidrawChannel(UniqueFd device, UniqueFd wakeEvent, std::optional<DeviceAttributes> attributes,

@@ -168,6 +168,16 @@ public:
         return true;
     }
 
+    bool readSystemNames(SystemNames& out) override {
+        std::lock_guard lock(state_->mutex);
+        const auto* device = state_->find(device_);
+        if (!device->present || !device->profile.systemNames) {
+            return false;
+        }
+        out = *device->profile.systemNames;
+        return true;
+    }
+
     ReadResult readReport(std::span<std::uint8_t> buffer,
                           std::chrono::milliseconds slice) override {
         std::unique_lock lock(state_->mutex);

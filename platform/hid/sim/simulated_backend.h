@@ -31,6 +31,7 @@ struct DeviceProfile {
     // The answer to a request for the current input report, report-ID byte first; nullopt:
     // the device does not answer such requests.
     std::optional<std::vector<std::uint8_t>> currentInputReport;
+    std::optional<SystemNames> systemNames;                 // empty: the system gives none
 
     bool opensReadWrite = true;
     OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false

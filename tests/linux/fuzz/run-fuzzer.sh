@@ -2,7 +2,7 @@
 # Builds one of the fuzzers with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it from its seeds, with a bound on its run.
 #   run-fuzzer.sh NAME [BUILD_DIR] [LIBFUZZER_OPTION...]
-#     NAME               report_descriptor or string_descriptor
+#     NAME               report_descriptor, string_descriptor or recording_reader
 #     BUILD_DIR          default build/fuzz; the fuzzer, its corpus and any crash go to BUILD_DIR/NAME
 #     LIBFUZZER_OPTION   default -max_total_time=20; e.g. -runs=10000000 for a number of executions
 # Ends with libFuzzer's final figures (stat::number_of_executed_units, ...).
@@ -44,8 +44,17 @@ case "$name" in
         printf '\001\004\003\011\004' > "$out/corpus/seed-languages"
         printf '\002\010\003A\000\075\330\000\336' > "$out/corpus/seed-cut-pair"
         ;;
+    recording_reader)
+        sources="$root/tools/recording/recording_reader.cpp $root/tools/recording/recording_time.cpp
+                 $root/tools/recording/recording_writer.cpp $root/tools/recording/report_limits.cpp
+                 $root/platform/hid/linux/report_descriptor.cpp"
+        max_len=4096  # a header and some events; the line and file limits have their own tests
+        # The fixtures of the reader's tests: our own form and other tools' styles.
+        cp "$root"/tests/tools/recordings/*.rec "$out/corpus/"
+        ;;
     *)
-        echo "run-fuzzer.sh: no fuzzer $name (report_descriptor, string_descriptor)"; exit 2 ;;
+        echo "run-fuzzer.sh: no fuzzer $name (report_descriptor, string_descriptor, recording_reader)"
+        exit 2 ;;
 esac
 
 # shellcheck disable=SC2086

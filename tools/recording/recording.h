@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A board session kept as text: the header of each device and the reports that passed, in the
+// line format of the Linux HID recorder, with our additions as comment lines.
+namespace recording {
+
+// The kernel takes no longer descriptor (HID_MAX_DESCRIPTOR_SIZE).
+inline constexpr std::size_t kMaxDescriptorBytes = 4096;
+
+using Microseconds = std::chrono::microseconds;
+
+// One report and when it passed, on the recording's clock.
+struct TimedReport {
+    Microseconds time{0};
+    // Input: exactly as the system returned it (the report-ID byte only where the device
+    // numbers its reports). Output: as the host handed it to the system, report-ID byte first
+    // (0x00 where the device numbers none).
+    std::vector<std::uint8_t> bytes;
+};
+
+// Who a device is, as far as a recording tells.
+struct DeviceHeader {
+    std::vector<std::uint8_t> reportDescriptor;
+    std::string name;          // N:
+    std::string physicalPath;  // P:
+    std::uint16_t bus = 0;     // I:, 3 for USB
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    // The USB strings; empty where the device has none or the recording does not say.
+    std::string manufacturer;
+    std::string product;
+    std::string serialNumber;
+};
+
+struct RecordedDevice {
+    DeviceHeader header;
+    std::vector<TimedReport> inputReports;   // in time order
+    std::vector<TimedReport> outputReports;  // in file order
+};
+
+struct Recording {
+    // The system time (since the Unix epoch) at the recording's time 0, where the file says.
+    std::optional<Microseconds> clockOrigin;
+    std::vector<RecordedDevice> devices;  // by device index
+};
+
+}  // namespace recording

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tools/recording/recording.h"
+
+namespace recording {
+
+// A file is refused beyond these, before anything is made from it.
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+inline constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
+inline constexpr unsigned kMaxDevices = 64;
+
+struct ReadError {
+    std::size_t line = 0;  // 1 for the first line
+    std::string message;
+
+    // "line 12: <message>"
+    std::string text() const;
+};
+
+// Reads a whole recording: the Linux HID recorder's lines, also as other tools write them
+// (padded seconds, trailing blanks, D: and B: lines, decode comments), and our comment lines.
+// Returns the first error, or the recording with every device checked: a descriptor of at
+// most kMaxDescriptorBytes that the kernel would take, before any event; each length agrees
+// with its bytes; input times never go backwards; no input report beyond the descriptor's
+// longest. `warnings` gets one line for lines of unknown kinds, which are skipped.
+std::variant<Recording, ReadError> readRecording(std::istream& in,
+                                                 std::vector<std::string>& warnings);
+
+}  // namespace recording
