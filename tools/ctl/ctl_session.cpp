@@ -8,7 +8,6 @@ namespace ctl {
 namespace {
 
 constexpr auto kStartUpLimit = std::chrono::seconds(10);
-constexpr auto kLoopSlice = std::chrono::milliseconds(50);
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 namespace ctl {
 namespace {
 
-constexpr auto kLoopSlice = std::chrono::milliseconds(50);
 constexpr std::uint16_t kUsbBus = 3;
 
 bool isBoard(const hid::TJvHidDevice& device) {
@@ -40,7 +39,7 @@ std::optional<FoundBoard> findDeviceAt(CtlSession& session, const CommonOptions&
         const int seen = session.deviceChanges();
         while (session.deviceChanges() == seen && !session.stopRequested() &&
                std::chrono::steady_clock::now() < deadline) {
-            session.loop().runOnce(kLoopSlice);
+            session.loop().runOnce(CtlSession::kLoopSlice);
         }
     }
 }
