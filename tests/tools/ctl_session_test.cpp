@@ -113,6 +113,19 @@ protected:
 
     int run(std::vector<std::string> arguments) { return runOn(session, std::move(arguments)); }
 
+    // The watch's reading thread opens a channel of its own once the board is claimed; a report
+    // the board sends before it reads is lost, as on a real system. The board thread waits.
+    bool readingBegun(hid::sim::SimulatedBackend::DeviceId id) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sim.readingChannelCount(id) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     static int runOn(ctl::CtlSession& on, std::vector<std::string> arguments) {
         const auto parsed = ctl::parseArguments(arguments);
         if (const auto* error = std::get_if<ctl::UsageError>(&parsed)) {
@@ -301,6 +314,7 @@ TEST_P(WatchReports, GiveTheStateThenOneLinePerChangeUntilCount) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
+        ASSERT_TRUE(readingBegun(id));
         for (const Bytes& report : GetParam().reports) {
             sim.sendInputReport(id, report);
         }
@@ -346,6 +360,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
     const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
+        ASSERT_TRUE(readingBegun(first));
         sim.sendInputReport(first, {0x00, 0x01});
         sim.sendInputReport(first, {0x00, 0x00});
         ASSERT_TRUE(out.waitFor(R"("released")"));
@@ -355,6 +370,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
         ASSERT_TRUE(out.waitFor(R"("plugged","path":"/dev/hidraw5")"));
         // The new claim starts from an unknown state: its first report is the state again, and
         // only the change after it counts.
+        ASSERT_TRUE(readingBegun(again));
         sim.sendInputReport(again, {0x00, 0x00});
         sim.sendInputReport(again, {0x00, 0x01});
     });
@@ -604,6 +620,7 @@ TEST_P(FailedOutput, IsReportedOnce) {
     if (GetParam().linesAccepted > 0) {
         board = std::thread([&] {
             ASSERT_TRUE(out.waitFor("watching"));
+            ASSERT_TRUE(readingBegun(id));
             sim.sendInputReport(id, {0x00, 0x01});
         });
     }
