@@ -20,9 +20,6 @@ using hid::TJvHidDevice;
 using hid::sim::SimulatedBackend;
 using Bytes = std::vector<std::uint8_t>;
 
-// Only to keep a fault from hanging the run; no timing is asserted.
-constexpr auto kHangGuard = RescueIfStuck::kRescueAfter;
-
 // How a board gets stuck, and a call of the window that it then holds in the system.
 struct Stuck {
     const char* name;
