@@ -21,9 +21,6 @@ using namespace std::chrono_literals;
 using hid::TJvHidDevice;
 using Bytes = std::vector<std::uint8_t>;
 
-// Only to keep a fault from hanging the run; no timing is asserted.
-constexpr auto kHangGuard = RescueIfStuck::kRescueAfter;
-
 // A board claimed with reading running, as the window holds it.
 class QueuedWrites : public ControllerFixture {
 protected:

@@ -46,6 +46,10 @@ private:
     std::thread watcher_;
 };
 
+// How long a test lets a call that must not wait for the device run before it counts as stuck.
+// Only to keep a fault from hanging the run; no timing is asserted.
+inline constexpr auto kHangGuard = RescueIfStuck::kRescueAfter;
+
 // Polls `done`, from a thread other than the one stuck, until it holds or the rescue's time
 // runs out. Only to keep a fault from hanging the run; no timing is asserted.
 inline bool eventually(const std::function<bool()>& done) {

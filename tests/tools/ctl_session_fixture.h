@@ -165,6 +165,19 @@ protected:
 
     int run(std::vector<std::string> arguments) { return runOn(session, std::move(arguments)); }
 
+    // The watch's reading thread opens a channel of its own once the board is claimed; a report
+    // the board sends before it reads is lost, as on a real system. The board thread waits.
+    bool readingBegun(hid::sim::SimulatedBackend::DeviceId id) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sim.readingChannelCount(id) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     static int runOn(ctl::CtlSession& on, std::vector<std::string> arguments) {
         auto parsed = ctl::parseArguments(arguments);
         if (const auto* error = std::get_if<ctl::UsageError>(&parsed)) {

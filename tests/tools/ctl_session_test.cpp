@@ -25,9 +25,9 @@
 #include "board/dorlit_board.h"
 #include "platform/hid/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
+#include "tests/tools/ctl_session_fixture.h"
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"
-#include "tests/tools/ctl_session_fixture.h"
 
 namespace {
 
@@ -204,6 +204,7 @@ TEST_P(WatchReports, GiveTheStateThenOneLinePerChangeUntilCount) {
     const auto id = sim.plug(profile);
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("state"));
+        ASSERT_TRUE(readingBegun(id));
         for (const Bytes& report : GetParam().reports) {
             sim.sendInputReport(id, report);
         }
@@ -259,6 +260,7 @@ TEST_F(CtlSessionTest, WatchDecodesEachReportByTheBoardsDescriptor) {
     const auto id = sim.plug(profile);
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
+        ASSERT_TRUE(readingBegun(id));
         sim.sendInputReport(id, {0x00, 0x00, 0x05});
         sim.sendInputReport(id, {0x00, 0xFF, 0x80});
     });
@@ -337,6 +339,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
     const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
+        ASSERT_TRUE(readingBegun(first));
         sim.sendInputReport(first, {0x00, 0x01});
         sim.sendInputReport(first, {0x00, 0x00});
         ASSERT_TRUE(out.waitFor(R"("released")"));
@@ -346,6 +349,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
         ASSERT_TRUE(out.waitFor(R"("plugged","path":"/dev/hidraw5")"));
         // The new claim starts from an unknown state: its first report is the state again, and
         // only the change after it counts.
+        ASSERT_TRUE(readingBegun(again));
         sim.sendInputReport(again, {0x00, 0x00});
         sim.sendInputReport(again, {0x00, 0x01});
     });
@@ -601,6 +605,7 @@ TEST_P(FailedOutput, IsReportedOnce) {
     if (GetParam().linesAccepted > 0) {
         board = std::thread([&] {
             ASSERT_TRUE(out.waitFor("watching"));
+            ASSERT_TRUE(readingBegun(id));
             sim.sendInputReport(id, {0x00, 0x01});
         });
     }
