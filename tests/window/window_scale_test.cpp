@@ -4,6 +4,8 @@
 // ZEPHAN_WINDOW_SCALE, so that a row whose scale did not take effect fails instead of passing at
 // 100 %.
 #include <QAbstractButton>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QtGlobal>
 #include <cmath>
 
@@ -73,6 +75,16 @@ TEST_F(ScaledWindow, IsDrawnAtTheScaleOfItsRow) {
     const QSize drawn = grab().size();
     EXPECT_NEAR(drawn.width(), 330 * scale(), 1.0);
     EXPECT_NEAR(drawn.height(), 227 * scale(), 1.0);
+}
+
+// The window font, MS Sans Serif, is a bitmap face drawn for 100 % only.
+TEST_F(ScaledWindow, TheWindowFontIsTheBitmapFaceAtOneHundredPercentOnly) {
+    openAndSettle();
+    const QString family = QFontInfo(form->font()).family();
+    EXPECT_EQ(family == u"MS Sans Serif", qFuzzyCompare(scale(), 1.0)) << family.toStdString();
+    if (!qFuzzyCompare(scale(), 1.0)) {
+        EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(family)) << family.toStdString();
+    }
 }
 
 TEST_F(ScaledWindow, EveryControlLiesInsideTheClientAreaAndNoneOverlapsAnother) {
