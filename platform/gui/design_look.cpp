@@ -116,7 +116,11 @@ QStringList loadDesignFaces() {
     return registered;
 }
 
-QStringList designFamilies(const QString& face) {
+QStringList designFamilies(const QString& face, qreal scale) {
+    if (face == u"MS Sans Serif" && !qFuzzyCompare(scale, 1.0)) {
+        return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                QStringLiteral("DejaVu Sans")};
+    }
     // Liberation Sans is metric-compatible with Arial; DejaVu Sans (from Bitstream Vera) is the
     // wide humanist sans that stands nearest to Verdana, Tahoma and MS Sans Serif.
     if (face == u"Arial") {
@@ -125,15 +129,15 @@ QStringList designFamilies(const QString& face) {
     return {face, QStringLiteral("DejaVu Sans")};
 }
 
-QFont designFont(const QString& face, int height, bool bold) {
+QFont designFont(const QString& face, int height, bool bold, qreal scale) {
     QFont font;
-    font.setFamilies(designFamilies(face));
+    font.setFamilies(designFamilies(face, scale));
     font.setPixelSize(height < 0 ? -height : height);
     font.setBold(bold);
     return font;
 }
 
-bool parseDesignFont(const QString& text, QFont& font) {
+bool parseDesignFont(const QString& text, QFont& font, qreal scale) {
     const QStringList parts = text.split(u',');
     if (parts.size() < 2 || parts.size() > 3 || parts[0].trimmed().isEmpty()) {
         return false;
@@ -150,7 +154,7 @@ bool parseDesignFont(const QString& text, QFont& font) {
         }
         bold = true;
     }
-    font = designFont(parts[0].trimmed(), height, bold);
+    font = designFont(parts[0].trimmed(), height, bold, scale);
     return true;
 }
 
@@ -168,7 +172,7 @@ QColor designColour(const QWidget* control, const char* property) {
     return colour;
 }
 
-void applyLook(QWidget* control) {
+void applyLook(QWidget* control, qreal scale) {
     const QVariant icon = control->property("vclIcon");
     if (icon.isValid()) {
         QIcon images;
@@ -180,7 +184,7 @@ void applyLook(QWidget* control) {
     const QVariant font = control->property("vclFont");
     if (font.isValid()) {
         QFont designed;
-        if (!parseDesignFont(font.toString(), designed)) {
+        if (!parseDesignFont(font.toString(), designed, scale)) {
             designError(control, "vclFont");
         }
         control->setFont(designed);
@@ -196,11 +200,12 @@ void applyLook(QWidget* control) {
 }  // namespace
 
 void applyDesignLook(QWidget* root) {
-    applyLook(root);
+    const qreal scale = root->devicePixelRatioF();
+    applyLook(root, scale);
     // Parents come before their children, so a child's own look overrides what it inherits.
     const QList<QWidget*> controls = root->findChildren<QWidget*>();
     for (QWidget* control : controls) {
-        applyLook(control);
+        applyLook(control, scale);
     }
 }
 

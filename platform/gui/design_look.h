@@ -40,18 +40,22 @@ QColor fontColor(const QWidget* control);
 // registered.
 QStringList loadDesignFaces();
 
-// The families tried, in order, for a face of the design: the face itself where it is
-// installed, then the Debian font closest in shape and metrics.
-QStringList designFamilies(const QString& face);
+// The families tried, in order, for a face of the design on a screen of device pixel ratio
+// `scale`: the face itself where it is installed, then the Debian font closest in shape and
+// metrics. The bitmap face MS Sans Serif has sizes drawn for 100 % only, which Qt would stretch
+// into blur; at any other scale its scalable forms stand in for it: Microsoft Sans Serif
+// (Windows' TrueType cut of the same design), then Tahoma (Wine's, on Linux and under Wine).
+QStringList designFamilies(const QString& face, qreal scale = 1.0);
 
 // A font as the design states it: `height` negative is the character height in pixels without
 // internal leading (the em size), so -11 is an 11-pixel em; a positive height is taken as the
-// same size.
-QFont designFont(const QString& face, int height, bool bold);
+// same size. Sizes are logical pixels, which Qt scales with the screen.
+QFont designFont(const QString& face, int height, bool bold, qreal scale = 1.0);
 
-// Parses the design's font notation "Face,Height[,bold]", for example "Verdana,-12,bold".
-// Returns false (leaving `font` alone) when the text does not follow it.
-bool parseDesignFont(const QString& text, QFont& font);
+// Parses the design's font notation "Face,Height[,bold]", for example "Verdana,-12,bold", for a
+// screen of device pixel ratio `scale`. Returns false (leaving `font` alone) when the text does
+// not follow it.
+bool parseDesignFont(const QString& text, QFont& font, qreal scale = 1.0);
 
 // Gives `root` and every control under it the looks its design states in three dynamic
 // properties, which Qt Designer keeps and uic sets:
@@ -59,7 +63,8 @@ bool parseDesignFont(const QString& text, QFont& font);
 //   vclFontColor  a design colour name, the text colour
 //   vclColor      a design colour name, the background
 //   vclIcon       the image files of a window's icon, one per size
-// A control without them takes its parent's, as in the design. Throws std::logic_error for a
+// A control without them takes its parent's, as in the design. Fonts are chosen for the scale of
+// the screen `root` opens on. Throws std::logic_error for a
 // property that does not follow the notation: the design is broken.
 void applyDesignLook(QWidget* root);
 

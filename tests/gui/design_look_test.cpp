@@ -63,6 +63,27 @@ TEST(DesignFonts, DesignFacesAreTheSystemsOwn) {
 }
 #endif
 
+// The bitmap MS Sans Serif has sizes for 100 % only; at other scales a scalable form of it is
+// drawn instead of a stretched, blurred bitmap. The other faces scale as they are.
+TEST(DesignFonts, MsSansSerifIsAScalableFaceAtEveryScaleButOneHundredPercent) {
+    struct Case {
+        qreal scale;
+        bool bitmap;
+    };
+    for (const Case c : {Case{1.0, true}, Case{1.25, false}, Case{1.5, false}, Case{2.0, false}}) {
+        SCOPED_TRACE(c.scale);
+        QFont font;
+        ASSERT_TRUE(gui::parseDesignFont(QStringLiteral("MS Sans Serif,-11"), font, c.scale));
+        const QString family = QFontInfo(font).family();
+        EXPECT_EQ(QFontDatabase::isSmoothlyScalable(family), !c.bitmap) << family.toStdString();
+        EXPECT_EQ(family == u"MS Sans Serif", c.bitmap);
+        QFont panel;
+        ASSERT_TRUE(gui::parseDesignFont(QStringLiteral("Verdana,-12,bold"), panel, c.scale));
+        EXPECT_EQ(QFontInfo(panel).family(),
+                  QFontInfo(gui::designFont("Verdana", -12, true)).family());
+    }
+}
+
 // The program brings Wine's clones of Tahoma and MS Sans Serif along on Linux only.
 TEST(DesignFonts, WineClonesAreRegisteredOnLinuxOnly) {
     const QStringList registered = gui::loadDesignFaces();

@@ -266,8 +266,8 @@ TEST_F(CtlSessionTest, WatchDecodesEachReportByTheBoardsDescriptor) {
     });
     EXPECT_EQ(run({"watch", "--decode", "--count", "1", "--timeout", "60"}), ctl::kSuccess);
     const std::string time = "2026-01-02T03:04:05.678Z ";
-    EXPECT_EQ(out.text(), time + "watching /dev/hidraw0 (serial A-1)\n" + time +
-                              "report 0: 0x0002 = 0, 0x0004 = 5\n" + time +
+    EXPECT_EQ(out.text(), time + "watching /dev/hidraw0 (serial A-1)\n" + time + "state unknown\n" +
+                              time + "report 0: 0x0002 = 0, 0x0004 = 5\n" + time +
                               "state INT1 not pressed\n" + time +
                               "report 0: 0x0002 = -1, 0x0004 = 128\n" + time + "INT1 pressed\n");
 }
@@ -663,9 +663,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputFailureCase{kWatch, 0, std::errc::no_space_on_device, ctl::kIoError,
                                         cannotWrite(std::errc::no_space_on_device)},
                       OutputFailureCase{kWatch, 0, std::errc::broken_pipe, ctl::kSuccess, ""},
-                      OutputFailureCase{kWatch, 1, std::errc::no_space_on_device, ctl::kIoError,
+                      // The watching line and the state at the start, then a report's line.
+                      OutputFailureCase{kWatch, 2, std::errc::no_space_on_device, ctl::kIoError,
                                         cannotWrite(std::errc::no_space_on_device)},
-                      OutputFailureCase{kWatch, 1, std::errc::broken_pipe, ctl::kSuccess, ""}));
+                      OutputFailureCase{kWatch, 2, std::errc::broken_pipe, ctl::kSuccess, ""}));
 
 // A line that names its own board replaces the command line's choice rather than adding to it.
 TEST_F(CtlSessionTest, ScriptLinesPickTheCommandLinesBoardUnlessTheyNameOne) {

@@ -1,14 +1,21 @@
-// Renders the main window to PNG files on Qt's offscreen platform with a simulated board, so that
-// anyone can look at the window without a display or a board:
+// Renders the main window to PNG files with a simulated board, so that anyone can look at the
+// window without a display or a board:
+//   window-<system>-<percent>.png  a board attached, its strings fetched, P1.18 ticked and INT1
+//                                  pressed, at the display scale the window is drawn at
+//                                  (window-linux-125.png, window-windows-200.png, ...)
+// and at 100 % also:
 //   window-start.png    as the user first sees it (no board)
 //   window-board.png    with a board attached
 //   window-strings.png  with long, "&" and markup strings fetched from the board
-// Usage: zephan-render-window [output folder, default "docs"]
+// Usage: zephan-render-window [--scale PERCENT] [output folder, default "docs"]
+// --scale draws at PERCENT % through Qt's scale factor; without it, the screen's scale holds
+// (under Wine, the prefix's LogPixels). Qt's offscreen platform unless QT_QPA_PLATFORM says.
 #include <QDir>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
 
 #include "app/zephan_form.h"
 #include "board/dorlit_board.h"
@@ -17,9 +24,9 @@
 
 namespace {
 
-bool save(TfrmMain& form, const QDir& folder, const char* name) {
+bool save(TfrmMain& form, const QDir& folder, const QString& name) {
     QCoreApplication::processEvents();
-    const QString path = folder.filePath(QString::fromLatin1(name));
+    const QString path = folder.filePath(name);
     if (!form.grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -36,12 +43,70 @@ hid::sim::DeviceProfile boardWithTellingStrings() {
     return profile;
 }
 
+QString scaledName(const TfrmMain& form) {
+#ifdef Q_OS_WIN
+    const char* system = "windows";
+#else
+    const char* system = "linux";
+#endif
+    const int percent = qRound(form.devicePixelRatioF() * 100);
+    return QStringLiteral("window-%1-%2.png").arg(QLatin1String(system)).arg(percent);
+}
+
+// Fetches the four strings, ticks P1.18 and presses INT1 on `board`.
+bool useTheBoard(TfrmMain& form, hid::sim::SimulatedBackend& backend,
+                 hid::sim::SimulatedBackend::DeviceId board) {
+    for (QPushButton* button : {form.Button1, form.Button2, form.Button3, form.Button5}) {
+        button->click();
+    }
+    form.LedBoxes[2]->click();
+    backend.sendInputReport(board, {0x00, 0x01});
+    return QTest::qWaitFor([&] { return form.StaticText1->caption() == u"INT1 pressed"; }, 5000);
+}
+
+struct Options {
+    const char* scalePercent = nullptr;
+    QString folder = QStringLiteral("docs");
+};
+
+bool readOptions(int argc, char** argv, Options& options) {
+    int next = 1;
+    if (next < argc && std::strcmp(argv[next], "--scale") == 0) {
+        if (next + 1 >= argc) {
+            return false;
+        }
+        options.scalePercent = argv[next + 1];
+        next += 2;
+    }
+    if (next < argc) {
+        options.folder = QString::fromLocal8Bit(argv[next++]);
+    }
+    return next == argc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Options options;
+    if (!readOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: zephan-render-window [--scale PERCENT] [folder]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (options.scalePercent != nullptr) {
+        bool isNumber = false;
+        const double percent = QByteArray(options.scalePercent).toDouble(&isNumber);
+        if (!isNumber || percent < 50 || percent > 400) {
+            std::fprintf(stderr, "--scale takes a percentage from 50 to 400\n");
+            return 2;
+        }
+        // Qt reads its scale factor when the application object is made.
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(percent / 100));
+    }
     gui::Application application(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    const QDir folder(options.folder);
     if (!QDir().mkpath(folder.path())) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder.path()));
         return 1;
@@ -51,19 +116,23 @@ int main(int argc, char** argv) {
     gui::QtMainThread mainThread;
     TfrmMain form(backend, mainThread);
     form.show();
-    bool saved = save(form, folder, "window-start.png");
+    const bool atDesignScale = qFuzzyCompare(form.devicePixelRatioF(), 1.0);
+    bool saved = !atDesignScale || save(form, folder, QStringLiteral("window-start.png"));
 
-    const auto board = backend.plug(boardWithTellingStrings());
-    const bool claimed = QTest::qWaitFor([&] { return form.BoardDevice != nullptr; }, 5000);
-    saved = saved && claimed && save(form, folder, "window-board.png");
-
-    for (QPushButton* button : {form.Button1, form.Button2, form.Button3, form.Button5}) {
-        button->click();
+    const auto telling = backend.plug(boardWithTellingStrings());
+    bool claimed = QTest::qWaitFor([&] { return form.BoardDevice != nullptr; }, 5000);
+    if (atDesignScale) {
+        saved = saved && claimed && save(form, folder, QStringLiteral("window-board.png"));
+        saved = saved && useTheBoard(form, backend, telling) &&
+                save(form, folder, QStringLiteral("window-strings.png"));
     }
-    form.LedBoxes[2]->click();
-    backend.sendInputReport(board, {0x00, 0x01});
-    const bool pressed =
-        QTest::qWaitFor([&] { return form.StaticText1->caption() == u"INT1 pressed"; }, 5000);
-    saved = saved && pressed && save(form, folder, "window-strings.png");
+
+    // The scaled picture with the board's own strings, which fit their labels.
+    backend.unplug(telling);
+    const bool released = QTest::qWaitFor([&] { return form.BoardDevice == nullptr; }, 5000);
+    const auto plain = backend.plug(board::simulatedBoard());
+    claimed = released && QTest::qWaitFor([&] { return form.BoardDevice != nullptr; }, 5000);
+    saved = saved && claimed && useTheBoard(form, backend, plain) &&
+            save(form, folder, scaledName(form));
     return saved ? 0 : 1;
 }

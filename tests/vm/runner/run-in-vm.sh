@@ -24,6 +24,7 @@
 #   ZEPHAN_VM_MEMORY   guest memory in MiB (default 1536)    ZEPHAN_VM_CPUS (default 2)
 #   ZEPHAN_VM_CONSOLE  1: print the guest's console (kernel messages) at the end
 #   ZEPHAN_VM_APPEND   more kernel command-line words (clearcpuid=smap for Wine under TCG)
+#   ZEPHAN_VM_CPU      the guest's -cpu model (default: max without AVX2, see below)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -eq 0 ]; then sed -n '2,/^set /p' "$0" | sed -n 's/^# \{0,1\}//p'; exit 2; fi
@@ -96,12 +97,16 @@ add_shares ro "${ZEPHAN_VM_SHARE_RO:-}"
 LC_ALL=C sort -s -u -t $'\t' -k1,1 <<< "$listed" |
     while IFS=$'\t' read -r dir how; do echo "$how $dir"; done > "$exchange/vm-shares"
 
+# Qt's AVX2 drawing code (vpmaskmovd) page-faults on masked-off lanes under qemu 7.2's emulation,
+# which real CPUs never do, so guests that draw Qt windows get no AVX2; VAES and VPCLMULQDQ go
+# too, because Qt's hashing takes AVX2 for granted where it finds VAES.
+cpu=${ZEPHAN_VM_CPU:-max,avx2=off,vaes=off,vpclmulqdq=off}
 accel=tcg,thread=multi
 [ -r /dev/kvm ] && [ -w /dev/kvm ] && accel=kvm
 : > "$exchange/vm-output.log"
 tail -n +1 -f "$exchange/vm-output.log" & follower=$!
 timeout -k 5 "$timeout_s" qemu-system-x86_64 \
-    -machine pc -accel "$accel" -cpu max -smp "${ZEPHAN_VM_CPUS:-2}" -m "${ZEPHAN_VM_MEMORY:-1536}" \
+    -machine pc -accel "$accel" -cpu "$cpu" -smp "${ZEPHAN_VM_CPUS:-2}" -m "${ZEPHAN_VM_MEMORY:-1536}" \
     -nodefaults -no-user-config -display none -no-reboot \
     -serial "file:$exchange/vm-console.log" \
     -kernel "$boot/kernel" -initrd "$boot/initramfs.gz" \

@@ -2,8 +2,9 @@
 # program-in-guest.sh INSTALLER BOARD PREFIX RESULTS  (inside the VM, as root)
 # What a Windows user does, under Wine on a real kernel's USB/HID stack: the installer runs
 # silently, then the installed Zephan_HID.exe runs on Xvfb while the virtual board, a USB
-# gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again;
-# then the uninstaller removes the program. A screenshot of each step goes to RESULTS (win-*.png).
+# gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again; then
+# once more with the board plugged before the program starts; then the uninstaller removes the
+# program. A screenshot of each step goes to RESULTS (win-*.png).
 # Waits are hang guards sized for Wine in an emulated guest on a busy two-core machine, where
 # one start of a Windows program alone can take minutes; a failed wait says what was running.
 set -u
@@ -69,6 +70,36 @@ click() {  # click X Y: a left click at X,Y of the window's client area
         click 1
 }
 
+# start_program: starts the installed program and finds its window and client area; the case
+# ends when no window shows.
+start_program() {
+    local t_start=$SECONDS
+    app_status=
+    "$wine" 'C:\Program Files\Zephan_HID\Zephan_HID.exe' >> "$scratch/app.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    window=$(find_window "Tolvane Zephan HID Example")
+    check "window shown, $((SECONDS - t_start)) s after the program's start" test -n "$window"
+    if [ -z "$window" ]; then
+        window_missing
+        echo "--- X windows"; xwininfo -root -tree | sed -n '1,40p'
+        xwd -display "$display" -root -silent | xwdtopnm 2> /dev/null |
+            pnmtopng > "$results/win-0-screen.png"
+        exit 1
+    fi
+    find_client_area
+}
+# close_program: closes the window as its close button does; the program must end with 0.
+close_program() {
+    "$wine" taskkill /im Zephan_HID.exe > /dev/null 2>&1  # WM_CLOSE
+    program_ended() { ! kill -0 "$app_pid" 2> /dev/null; }
+    check "the program ended when its window was closed" wait_until program_ended
+    if [ -z "$app_status" ] && ! kill -0 "$app_pid" 2> /dev/null; then
+        wait "$app_pid"; app_status=$?
+    fi
+    check "the program ended with status 0" [ "$app_status" = 0 ]
+}
+
 # udevd, so that Wine's winebus hears of the gadget's hidraw node coming and going.
 export SYSTEMD_IGNORE_CHROOT=1
 /lib/systemd/systemd-udevd --daemon --resolve-names=never 2> /run/udevd.log ||
@@ -101,20 +132,7 @@ check "the Start menu has Zephan Demonstration" test -f "$menu/Zephan Demonstrat
 start_board "$board" --unplugged --serial DORLIT-VM
 must "virtual board ready, unplugged" board_said ": unplugged"
 
-t_start=$SECONDS
-"$wine" 'C:\Program Files\Zephan_HID\Zephan_HID.exe' > "$scratch/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-window=$(find_window "Tolvane Zephan HID Example")
-check "window shown, $((SECONDS - t_start)) s after the program's start" test -n "$window"
-if [ -z "$window" ]; then
-    window_missing
-    echo "--- X windows"; xwininfo -root -tree | sed -n '1,40p'
-    xwd -display "$display" -root -silent | xwdtopnm 2> /dev/null | pnmtopng > "$results/win-0-screen.png"
-    exit 1
-fi
-
-find_client_area
+start_program
 must "status red at start (no board)" wait_screen status_red
 shot win-1-no-board
 
@@ -162,13 +180,36 @@ must "plugging again turns the status green" wait_screen status_green
 check "the board received a fresh all-off report 00 00" wait_until more_lines "^LEDs 0x00:" "$before"
 shot win-8-replugged
 
-"$wine" taskkill /im Zephan_HID.exe > /dev/null 2>&1  # WM_CLOSE, as the close button sends
-program_ended() { ! kill -0 "$app_pid" 2> /dev/null; }
-check "the program ended when its window was closed" wait_until program_ended
-if [ -z "$app_status" ] && ! kill -0 "$app_pid" 2> /dev/null; then
-    wait "$app_pid"; app_status=$?
-fi
-check "the program ended with status 0" [ "$app_status" = 0 ]
+close_program
+
+# Again with the board plugged before the program starts, as a user who plugs it in first does:
+# the claim at start and its all-off report, a click, INT1, unplug and replug.
+all_off=$(lines_of "^LEDs 0x00:")
+start_program
+must "board plugged at the start: the status turns green" wait_screen status_green
+must "the claim at start sent the all-off report 00 00" \
+    wait_until more_lines "^LEDs 0x00:" "$all_off"
+shot win-9-plugged-at-start
+p1_18=$(lines_of "^LEDs 0x04:")
+click 16 52
+must "ticking P1.18 sends 04" wait_until more_lines "^LEDs 0x04:" "$p1_18"
+sleep 1
+shot win-10-plugged-at-start-p1-18-ticked
+echo press >&7
+must "INT1 held: the indicator turns red" wait_screen int1_red_status_green
+shot win-11-plugged-at-start-int1-pressed
+echo release >&7
+must "INT1 released: the indicator leaves red" wait_screen status_green
+all_off=$(lines_of "^LEDs 0x00:")
+echo unplug >&7
+must "unplugging turns the status red" wait_screen status_red
+shot win-12-plugged-at-start-unplugged
+echo plug >&7
+must "plugging again turns the status green" wait_screen status_green
+check "the board received a fresh all-off report 00 00" \
+    wait_until more_lines "^LEDs 0x00:" "$all_off"
+shot win-13-plugged-at-start-replugged
+close_program
 
 check "the uninstaller ran silently and ended with status 0" \
     wine_step 900 "the uninstaller (Uninstall.exe /S)" \
