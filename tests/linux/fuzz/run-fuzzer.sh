@@ -45,9 +45,14 @@ case "$name" in
         printf '\002\010\003A\000\075\330\000\336' > "$out/corpus/seed-cut-pair"
         ;;
     recording_reader)
+        target="$here/recording_reader_fuzzer.cpp"
         sources="$root/tools/recording/recording_reader.cpp $root/tools/recording/recording_time.cpp
-                 $root/tools/recording/recording_writer.cpp $root/tools/recording/report_limits.cpp
-                 $root/platform/hid/linux/report_descriptor.cpp"
+                 $root/tools/recording/recording_writer.cpp $root/tools/recording/report_limits.cpp"
+        # The report size limit comes from the Linux report-length parser and its module.
+        for part in linux/report_descriptor descriptor/descriptor_items descriptor/report_layout \
+            descriptor/descriptor_checks descriptor/descriptor_reading descriptor/field_values; do
+            sources="$sources $root/platform/hid/$part.cpp"
+        done
         max_len=4096  # a header and some events; the line and file limits have their own tests
         # The fixtures of the reader's tests: our own form and other tools' styles.
         cp "$root"/tests/tools/recordings/*.rec "$out/corpus/"
