@@ -18,7 +18,7 @@ constexpr long long kMaxMilliseconds = 24LL * 60 * 60 * 1000;
 
 const OptionSpec* findOption(const std::vector<OptionSpec>& specs, const std::string& name) {
     const auto found = std::find_if(specs.begin(), specs.end(),
-                                    [&](const OptionSpec& spec) { return spec.name == name; });
+                                    [&](const OptionSpec& option) { return option.name == name; });
     return found == specs.end() ? nullptr : &*found;
 }
 
@@ -161,15 +161,15 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
                 argument.resize(equals);
             }
             const CommandEntry* owner = nullptr;
-            const OptionSpec* spec = findOption(common, argument);
-            if (spec == nullptr && (owner = ownerOf(table, argument)) != nullptr) {
-                spec = findOption(owner->options, argument);
+            const OptionSpec* option = findOption(common, argument);
+            if (option == nullptr && (owner = ownerOf(table, argument)) != nullptr) {
+                option = findOption(owner->options, argument);
             }
-            if (spec == nullptr) {
+            if (option == nullptr) {
                 return UsageError{"unknown option '" + argument + "'"};
             }
             std::string value;
-            if (spec->valueName.empty()) {
+            if (option->valueName.empty()) {
                 if (attached) {
                     return UsageError{argument + " takes no value"};
                 }
@@ -178,7 +178,7 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                return UsageError{argument + " needs " + spec->valueName};
+                return UsageError{argument + " needs " + option->valueName};
             }
             if (owner != nullptr) {
                 own.push_back({owner, argument, value});
