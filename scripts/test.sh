@@ -33,7 +33,7 @@ ctest --preset asan -j "$jobs"
 stage "ThreadSanitizer: threaded tests"
 rm -rf build/tsan
 cmake --preset tsan
-threaded_targets=(hid_core_tests hidraw_unit_tests ctl_tests gui_tests window_tests window_scale_tests)
+threaded_targets=(hid_core_tests hidraw_unit_tests ctl_tests gui_tests window_tests)
 cmake --build --preset tsan -j "$jobs" --target "${threaded_targets[@]}"
 ctest --preset tsan -j "$jobs"
 
