@@ -89,12 +89,14 @@ run_steps() {
     check "$name: $strings gave serial number DORLIT-VM" grep -q '"serial":"DORLIT-VM"' "$log"
     echo "  $(grep '"manufacturer"' "$log" | head -n 1)"
 
-    # The first report of each claim is INT1's state; only the changes after it count.
-    running="$name: watch --count 2"
-    echo "watch --count 2 --timeout 1800" >&8
+    # Each claim first asks INT1's state; only the changes after it count: pressed, released,
+    # then after the replug pressed and released again make four.
+    running="$name: watch --count 4"
+    echo "watch --count 4 --timeout 1800" >&8
     await "$name: watch started" seen "$log" '"event":"watching"' 300 || return
+    await "$name: watch gave the state, not pressed" seen "$log" '"event":"state","int1":false' 300 || return
     board_do press
-    await "$name: watch gave the state, pressed" seen "$log" '"event":"state","int1":true' 300 || return
+    await "$name: watch saw INT1 pressed" seen "$log" '"event":"pressed"' 300 || return
     board_do release
     await "$name: watch saw INT1 released" seen "$log" '"event":"released"' 300 || return
     board_do unplug
@@ -103,7 +105,7 @@ run_steps() {
     await "$name: watch followed the replug" seen "$log" '"event":"plugged"' 300 || return
     board_do press
     board_do release
-    await "$name: watch ended after the second INT1 change" done_with "$log" 4 300 || return
+    await "$name: watch ended after the fourth INT1 change" done_with "$log" 4 300 || return
     check "$name: watch ended with status 0" nth_exit_ok "$log" 4
     check "$name: watch gave the state again after the replug" \
         [ "$(grep -c '"event":"state"' "$log")" -eq 2 ]
