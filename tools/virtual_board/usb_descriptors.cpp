@@ -61,10 +61,14 @@ std::vector<std::uint8_t> configurationDescriptor(const BoardIdentity& identity)
     const std::uint8_t interfaceString =
         identity.interfaceName.empty() ? 0 : board::kInterfaceStringIndex;
     const std::uint16_t packet = identity.reportLength;
-    std::vector<std::uint8_t> bytes{
+    const auto reportSize = static_cast<std::uint16_t>(identity.reportDescriptor.size());
+    // Written out whole: one fixed layout, and GCC's -O3 misreads piecewise inserts here.
+    constexpr std::uint8_t kTotal = 9 + 9 + 9 + 7 + 7;
+    // clang-format off: one descriptor a line
+    return {
         9,
         kConfigurationType,
-        0,
+        kTotal,
         0,
         1,
         1,
@@ -80,16 +84,31 @@ std::vector<std::uint8_t> configurationDescriptor(const BoardIdentity& identity)
         0,
         0,
         interfaceString,  // HID, no boot protocol
+        9,
+        kHidType,
+        0x11,
+        0x01,
+        0,
+        1,
+        kReportType,
+        low(reportSize),
+        high(reportSize),
+        7,
+        0x05,
+        kInputEndpoint,
+        0x03,
+        low(packet),
+        high(packet),
+        kHighSpeedInterval,
+        7,
+        0x05,
+        kOutputEndpoint,
+        0x03,
+        low(packet),
+        high(packet),
+        kHighSpeedInterval,
     };
-    const auto hid = hidDescriptor(identity);
-    bytes.insert(bytes.end(), hid.begin(), hid.end());
-    for (const std::uint8_t endpoint : {kInputEndpoint, kOutputEndpoint}) {
-        bytes.insert(bytes.end(),
-                     {7, 0x05, endpoint, 0x03, low(packet), high(packet), kHighSpeedInterval});
-    }
-    bytes[2] = low(static_cast<std::uint16_t>(bytes.size()));
-    bytes[3] = high(static_cast<std::uint16_t>(bytes.size()));
-    return bytes;
+    // clang-format on
 }
 
 // UTF-16LE of plain text; anything outside ASCII becomes '?', as the board's strings are ASCII.

@@ -1,5 +1,7 @@
 #include "tools/virtual_board/usbip_message.h"
 
+#include <algorithm>
+
 namespace vboard::usbip {
 namespace {
 
@@ -34,10 +36,11 @@ std::uint16_t littleEndian16(std::span<const std::uint8_t> bytes, std::size_t at
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
+// The header, with room for `dataSize` bytes after it.
 std::vector<std::uint8_t> replyHeader(std::uint32_t command, std::uint32_t seqnum,
-                                      std::int32_t status) {
+                                      std::int32_t status, std::size_t dataSize = 0) {
     // devid, direction and endpoint stay 0 in replies; the host matches by seqnum.
-    std::vector<std::uint8_t> bytes(kHeaderSize, 0);
+    std::vector<std::uint8_t> bytes(kHeaderSize + dataSize, 0);
     putBigEndian32(bytes, kCommand, command);
     putBigEndian32(bytes, kSeqnum, seqnum);
     putBigEndian32(bytes, kReplyStatus, static_cast<std::uint32_t>(status));
@@ -94,9 +97,9 @@ Message decodeMessage(std::span<const std::uint8_t> bytes, std::size_t& used) {
 std::vector<std::uint8_t> encodeSubmitReply(std::uint32_t seqnum, std::int32_t status,
                                             std::uint32_t actualLength,
                                             std::span<const std::uint8_t> inData) {
-    std::vector<std::uint8_t> bytes = replyHeader(kRetSubmit, seqnum, status);
+    std::vector<std::uint8_t> bytes = replyHeader(kRetSubmit, seqnum, status, inData.size());
     putBigEndian32(bytes, kReplyActualLength, actualLength);
-    bytes.insert(bytes.end(), inData.begin(), inData.end());
+    std::copy(inData.begin(), inData.end(), bytes.begin() + kHeaderSize);
     return bytes;
 }
 

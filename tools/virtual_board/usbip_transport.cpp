@@ -100,9 +100,18 @@ void UsbipTransport::unplug() {
     if (!plugged()) {
         return;
     }
+    // Detached before the socket closes: once the kernel sees the socket end it frees the port
+    // itself, and a detach after that would fail.
     const int port = port_;
+    try {
+        writeSysfs(vhciDirectory_ + "/detach", std::to_string(port));
+    } catch (const BoardError& error) {
+        if (error.systemError() != EINVAL) {  // EINVAL: the kernel had dropped it already
+            dropConnection();
+            throw;
+        }
+    }
     dropConnection();
-    writeSysfs(vhciDirectory_ + "/detach", std::to_string(port));
 }
 
 void UsbipTransport::dropConnection() {

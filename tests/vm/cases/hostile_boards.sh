@@ -21,6 +21,8 @@ board_transport=usbip
 # strings up to 1 s for each of four; plus the program's start on an emulated guest.
 leds_limit=5; strings_limit=4; start_allowance=3
 
+# A board that died must fail the steps that follow, not end the case without its output.
+trap '' PIPE
 start_xvfb
 start_board "$board"
 check "hostile board plugged" board_said ": plugged"
