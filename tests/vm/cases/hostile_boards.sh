@@ -64,9 +64,8 @@ for fault in output-never-taken strings-never-answered strings-stalled; do
     [ "$fault" = output-never-taken ] || check "$fault: strings asked" board_said "string .* requested"
     echo press >&7
     check "$fault: INT1 press turns the indicator red" wait_screen int1_red_status_green
-    echo release >&7
-    check "$fault: INT1 release turns it back" wait_screen status_green
     shot "hostile-$fault"
+    echo release >&7  # seen with the replug below: the status is green only with INT1 released
     if [ "$fault" = output-never-taken ]; then
         check "$fault: dorlit-ctl leds ends in time with an error" ctl_within $leds_limit leds 0x5A
     else
