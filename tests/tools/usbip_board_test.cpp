@@ -182,6 +182,11 @@ TEST(BoardFaultChoice, OptionsAndCommandsNameTheSameFaults) {
     EXPECT_EQ(options->fault, vboard::BoardFault::StringsStalled);
     EXPECT_FALSE(vboard::parseBoardOptions({"--fault", "sometimes"}, error).has_value());
     EXPECT_NE(error.find("output-never-taken"), std::string::npos);
+    // Only USB/IP answers strings itself; the gadget can only leave its output unread.
+    EXPECT_FALSE(vboard::parseBoardOptions({"--fault", "strings-stalled"}, error).has_value());
+    EXPECT_TRUE(
+        vboard::parseBoardOptions({"--transport", "gadget", "--fault", "output-never-taken"}, error)
+            .has_value());
 
     const vboard::Command command = vboard::parseCommandLine("fault strings-never-answered");
     EXPECT_EQ(command.kind, vboard::CommandKind::Fault);

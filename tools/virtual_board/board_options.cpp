@@ -166,6 +166,17 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
             return std::nullopt;
         }
     }
+    // The gadget can leave its function unread; only USB/IP answers the strings itself.
+    const bool faultPlayable = options.fault == BoardFault::Good ||
+                               options.transport == TransportKind::Usbip ||
+                               (options.fault == BoardFault::OutputNeverTaken &&
+                                options.transport == TransportKind::Gadget);
+    if (!faultPlayable) {
+        error = "--fault " + std::string(boardFaultName(options.fault)) +
+                " needs --transport usbip" +
+                (options.fault == BoardFault::OutputNeverTaken ? " or gadget" : "");
+        return std::nullopt;
+    }
     const ReplayTiming& timing = options.replayTiming;
     if (!options.replayFile && (timing.speed != 1.0 || timing.skipPauses || timing.loop ||
                                 timing.start || timing.stop || options.replayDevice)) {

@@ -104,11 +104,7 @@ int main(int argc, char** argv) {
         identity.serialNumber = options->serialNumber;
         std::string where;
         const auto transport = makeTransport(*options, identity, options->uhidBus, where);
-        if (!transport->setFault(options->fault)) {
-            std::fprintf(stderr, "%s: --fault %s is not on this transport\n", kProgram,
-                         std::string(vboard::boardFaultName(options->fault)).c_str());
-            return 2;
-        }
+        transport->setFault(options->fault);  // the options allow only what it can play
         if (!options->startUnplugged) {
             transport->plug();
         }
