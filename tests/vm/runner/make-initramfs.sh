@@ -3,7 +3,8 @@
 # Packs a busybox initramfs for the VM tests into OUT_DIR/initramfs.gz and copies the kernel
 # it belongs to into OUT_DIR/kernel. The initramfs holds busybox, /init and the kernel modules
 # that the guest needs before it can see this machine's files (virtio 9p) and those that give
-# the HID stack (uhid, usbhid, dummy_hcd, the HID gadget function, usbip's vhci_hcd). Exit 77: a tool is missing.
+# the HID stack (uhid, usbhid, dummy_hcd, the HID gadget function, usbip's vhci_hcd). Exit 77:
+# a tool is missing.
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
