@@ -18,9 +18,10 @@ board_transport=usbip
 # shellcheck source=tests/vm/cases/window_case_lib.sh
 . "$here/window_case_lib.sh"
 # dorlit-ctl's stated bounds (dorlit-ctl --help): leds up to 5 s (the kernel's USB timeout),
-# strings up to 1 s for each of four; plus a hang guard's room for the program's start on an
-# emulated guest on a busy machine (its start alone took 3 s there). The times are printed.
-leds_limit=5; strings_limit=4; start_allowance=10
+# strings 2.5 s for the first one left unanswered, which ends the reads; plus a hang guard's
+# room for the program's start on an emulated guest on a busy machine (its start alone took
+# 3 s there). The times are printed.
+leds_limit=5; strings_limit=3; start_allowance=10
 
 # A board that died must fail the steps that follow, not end the case without its output.
 trap '' PIPE
