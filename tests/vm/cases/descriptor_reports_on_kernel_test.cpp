@@ -1,19 +1,25 @@
 // Each hand-written descriptor fixture as a uhid device on the real kernel: the kernel keeps its
-// bytes, and an input report of each ID, as long as our report layout computes it, reaches
-// hidraw unchanged. A length the kernel's own parser disagrees with would arrive cut, padded or
-// not at all.
+// bytes, its own parser lays the reports' fields out where ours does (debugfs shows its parse),
+// and an input report of each ID, as long as our layout computes it, reaches hidraw unchanged
+// (hidraw passes any length on, so the lengths are proven by the kernel's layout).
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <linux/input.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,9 +98,61 @@ Bytes kernelDescriptor(int fd) {
     return Bytes(descriptor.value, descriptor.value + size);
 }
 
+// Each report ("INPUT", "FEATURE(2)") and the offset, size and count of its fields.
+using FieldPlaces = std::map<std::string, std::vector<std::array<std::uint64_t, 3>>>;
+
+std::string reportKey(ReportKind kind, std::uint32_t id) {
+    static constexpr const char* kNames[] = {"INPUT", "OUTPUT", "FEATURE"};
+    const std::string name = kNames[static_cast<int>(kind)];
+    return id != 0 ? name + "(" + std::to_string(id) + ")" : name;
+}
+
+// Our layout as the kernel keeps it: fields without a usage (padding) only move the next ones.
+FieldPlaces ourPlaces(const hid::descriptor::ReportLayout& layout) {
+    FieldPlaces places;
+    for (const auto& report : layout.reports) {
+        auto& fields = places[reportKey(report.kind, report.id)];
+        for (const auto& field : report.fields) {
+            if (!field.usages.empty() || field.usageRange) {
+                fields.push_back({field.bitOffset, field.size, field.count});
+            }
+        }
+    }
+    return places;
+}
+
+// The kernel's parse of the device's descriptor, from debugfs's dump of the HID device.
+std::optional<FieldPlaces> kernelPlaces(const std::string& hidDevice) {
+    constexpr const char* kDebugfs = "/sys/kernel/debug";
+    if (!std::filesystem::exists(std::string(kDebugfs) + "/hid")) {
+        ::mount("debugfs", kDebugfs, "debugfs", 0, nullptr);
+    }
+    std::ifstream dump(std::string(kDebugfs) + "/hid/" + hidDevice + "/rdesc");
+    if (!dump) {
+        return std::nullopt;
+    }
+    const std::regex reportLine(R"(^\s*((INPUT|OUTPUT|FEATURE)(\(\d+\))?)\[)");
+    const std::regex numberLine(R"(^\s*Report (Offset|Size|Count)\((\d+)\))");
+    FieldPlaces places;
+    std::vector<std::array<std::uint64_t, 3>>* fields = nullptr;
+    for (std::string line; std::getline(dump, line);) {
+        std::smatch found;
+        if (std::regex_search(line, found, reportLine)) {
+            fields = &places[found[1]];
+        } else if (fields != nullptr && line.find("Field(") != std::string::npos) {
+            fields->push_back({0, 0, 0});
+        } else if (fields != nullptr && !fields->empty() &&
+                   std::regex_search(line, found, numberLine)) {
+            const std::size_t at = found[1] == "Offset" ? 0 : found[1] == "Size" ? 1 : 2;
+            fields->back()[at] = std::stoull(found[2]);
+        }
+    }
+    return places;
+}
+
 class FixtureOverUhid : public testing::TestWithParam<FixtureCase> {};
 
-TEST_P(FixtureOverUhid, InputReportOfTheComputedLengthReachesHidrawUnchanged) {
+TEST_P(FixtureOverUhid, KernelPlacesTheFieldsAsWeDoAndReportsPassUnchanged) {
     const FixtureCase& fixture = GetParam();
     vmtest::HangGuard guard(vmtest::kReleaseLimit, std::string("the fixture ") + fixture.name);
     const auto layout =
@@ -112,6 +170,10 @@ TEST_P(FixtureOverUhid, InputReportOfTheComputedLengthReachesHidrawUnchanged) {
     const UniqueFd hidraw(::open(node->devicePath.c_str(), O_RDWR | O_CLOEXEC));
     ASSERT_TRUE(hidraw) << node->devicePath;
     EXPECT_EQ(kernelDescriptor(hidraw.get()), fixture.descriptor);
+    const auto kernel =
+        kernelPlaces(std::filesystem::path(node->sysfsPath).parent_path().parent_path().filename());
+    ASSERT_TRUE(kernel) << "debugfs shows no parse of " << node->sysfsPath;
+    EXPECT_EQ(*kernel, ourPlaces(layout)) << "the kernel's field places differ from ours";
 
     int inputs = 0;
     for (const auto& report : layout.reports) {
@@ -138,6 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FixtureCase{"Gamepad", descriptor_fixtures::kGamepad, 0x7003},
                     FixtureCase{"Board", board::reportDescriptor(), 0x7004},
                     FixtureCase{"FeatureDevice", descriptor_fixtures::kFeatureDevice, 0x7005}),
-    [](const testing::TestParamInfo<FixtureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FixtureCase>& tested) { return tested.param.name; });
 
 }  // namespace
