@@ -1,9 +1,12 @@
 #!/bin/bash
 # ctl-proof-in-guest.sh CTL CTL_EXE BOARD PREFIX RESULTS  (inside the VM, as root)
 # The virtual board on a USB gadget; dorlit-ctl in script mode, one program start per stack,
-# Linux first, then Windows under Wine: list, an LED byte the board receives, the strings,
-# INT1's state and its changes in watch, and the board followed through unplug and replug.
+# Linux first, then Windows under Wine: list, an LED byte the board receives, the strings, the
+# report descriptor (JSON), a recording of INT1 changes with LEDs switched meanwhile, INT1's
+# state and its changes in watch, and the board followed through unplug and replug.
 # Then, on Linux: output that cannot reach its reader, and a user without access to the node.
+# Last, the two descriptors compared, and Wine's recording replayed on uhid and recorded again
+# by the Linux program.
 set -u
 ctl=$1; ctl_exe=$2; board=$3; prefix=$4; results=$5
 here=$(cd "$(dirname "$0")" && pwd)
@@ -90,24 +93,24 @@ record_steps() {
     await "$name: record wrote the header" seen "$file" "^I: 3 04cc 1235" 300 || return
     await "$name: record took a first INT1 report" first_report "$file" 300 || return
     check "$name: leds 0x04 --record (the Linux program) into the recording" \
-        "$ctl" leds 0x04 --record "$file"
+        "$ctl" leds 0x04 --record "$file" > /dev/null
     until [ "$(reports_in "$file")" -ge 4 ]; do
         n=$(reports_in "$file")
         [ "$n" = 3 ] && check "$name: leds 0x81 --record into the recording" \
-            "$ctl" leds 0x81 --record "$file"
+            "$ctl" leds 0x81 --record "$file" > /dev/null
         toggle_int1
         await "$name: record took INT1 report $((n + 1))" more_reports "$file" "$n" 300 || return
     done
-    await "$name: record ended after 4 reports" done_with "$log" 6 300 || return
-    check "$name: record ended with status 0" nth_exit_ok "$log" 6
+    await "$name: record ended after 4 reports" done_with "$log" 5 300 || return
+    check "$name: record ended with status 0" nth_exit_ok "$log" 5
     check "$name: the recording holds 4 input reports" [ "$(reports_in "$file")" = 4 ]
     check "$name: the recording holds the 2 LED reports" \
         [ "$(outputs "$file" '^# O:' | tr '\n' '/')" = "2 00 04/2 00 81/" ]
-    [ $int1 = released ] || toggle_int1  # the next run's watch starts from a released INT1
+    [ $int1 = released ] || toggle_int1  # watch starts from a released INT1
 }
 
 # run_steps NAME STRINGS_COMMAND LED_BYTE RECORD_ARGUMENT RECORD_FILE: the script fed to one
-# running dorlit-ctl on fd 8.
+# running dorlit-ctl on fd 8 (record before watch, whose replug under Wine is the slowest step).
 run_steps() {
     local name=$1 strings=$2 leds=$3 record_argument=$4 record_file=$5
 
@@ -130,6 +133,14 @@ run_steps() {
     check "$name: $strings gave serial number DORLIT-VM" grep -q '"serial":"DORLIT-VM"' "$log"
     echo "  $(grep '"manufacturer"' "$log" | head -n 1)"
 
+    running="$name: descriptor"
+    echo "descriptor" >&8
+    await "$name: descriptor ended" done_with "$log" 4 300 || return
+    check "$name: descriptor ended with status 0" nth_exit_ok "$log" 4
+    grep '^{"rebuilt"' "$log" | head -n 1 > "$results/$name-descriptor.json"
+
+    record_steps "$name" "$record_argument" "$record_file" || return
+
     # Each claim first asks INT1's state; only the changes after it count: pressed, released,
     # then after the replug pressed and released again make four.
     running="$name: watch --count 4"
@@ -146,18 +157,11 @@ run_steps() {
     await "$name: watch followed the replug" seen "$log" '"event":"plugged"' 300 || return
     board_do press
     board_do release
-    await "$name: watch ended after the fourth INT1 change" done_with "$log" 4 300 || return
-    check "$name: watch ended with status 0" nth_exit_ok "$log" 4
+    await "$name: watch ended after the fourth INT1 change" done_with "$log" 6 300 || return
+    check "$name: watch ended with status 0" nth_exit_ok "$log" 6
     check "$name: watch gave the state again after the replug" \
         [ "$(grep -c '"event":"state"' "$log")" -eq 2 ]
 
-    running="$name: descriptor"
-    echo "descriptor" >&8
-    await "$name: descriptor ended" done_with "$log" 5 300 || return
-    check "$name: descriptor ended with status 0" nth_exit_ok "$log" 5
-    grep '^{"rebuilt"' "$log" | head -n 1 > "$results/$name-descriptor.json"
-
-    record_steps "$name" "$record_argument" "$record_file"
 }
 
 # prove NAME STRINGS_COMMAND LED_BYTE RECORD_ARGUMENT RECORD_FILE PROGRAM...: one script-mode
@@ -282,14 +286,15 @@ udevadm settle --timeout=120
 "$board" --replay "$results/windows.rec" > "$results/windows-replay.log" 2>&1 &
 replay_pid=$!
 pids+=($replay_pid)
-if seen "$results/windows-replay.log" "waiting for the host" 120; then
+if [ "$(reports_in "$results/windows.rec")" = 4 ] &&
+    seen "$results/windows-replay.log" "waiting for the host" 120; then
     udevadm settle --timeout=120
     "$ctl" --wait 120 record "$results/windows-replayed.rec" --count 4 --timeout 300 \
         2> "$scratch/replayed.err" &
     record_pid=$!
     if reading $record_pid 120; then
-        check "replay: leds 0x04" "$ctl" leds 0x04
-        check "replay: leds 0x81" "$ctl" leds 0x81
+        check "replay: leds 0x04" "$ctl" leds 0x04 > /dev/null
+        check "replay: leds 0x81" "$ctl" leds 0x81 > /dev/null
     fi
     wait $record_pid
     check "replay: record ended with status 0 after 4 reports" [ $? = 0 ]
@@ -299,7 +304,7 @@ if seen "$results/windows-replay.log" "waiting for the host" 120; then
     same_replay "replay of Wine's recording" "$results/windows.rec" \
         "$results/windows-replayed.rec" "$results/windows-replay.log"
 else
-    check "replay: Wine's recording is played" false
+    check "replay: Wine's recording of 4 reports is played" false
     cat "$results/windows-replay.log"
 fi
 
