@@ -277,9 +277,13 @@ check "descriptor: the same problems on Linux and under Wine" \
 
 # Wine's recording of the gadget board against Linux's, then replayed on uhid (the gadget board
 # gone) and recorded again by the Linux program, the LEDs switched as recorded.
+# Wine names the device from its manufacturer string, which it answers as "hidraw", and
+# Windows gives no physical path: the N: and P: lines differ from Linux's and are shown.
 echo "--- the recording under Wine"; cat "$results/windows.rec"
-check "record: the same header under Wine as on Linux" \
-    diff <(header "$results/linux.rec") <(header "$results/windows.rec")
+check "record: the same descriptor and IDs under Wine as on Linux" \
+    diff <(header "$results/linux.rec" 'R|I') <(header "$results/windows.rec" 'R|I')
+echo "  name and path on Linux: $(header "$results/linux.rec" 'N|P' | tr '\n' '|')"
+echo "  name and path under Wine: $(header "$results/windows.rec" 'N|P' | tr '\n' '|')"
 board_do quit
 exec 7>&-
 udevadm settle --timeout=120
@@ -301,8 +305,10 @@ if [ "$(reports_in "$results/windows.rec")" = 4 ] &&
     kill -INT $replay_pid
     wait $replay_pid
     echo "--- the replay recorded by Linux"; cat "$results/windows-replayed.rec"
+    # The replay gives a device whose recorded physical path is empty one of its own.
     same_replay "replay of Wine's recording" "$results/windows.rec" \
-        "$results/windows-replayed.rec" "$results/windows-replay.log"
+        "$results/windows-replayed.rec" "$results/windows-replay.log" 'R|N|I'
+
 else
     check "replay: Wine's recording of 4 reports is played" false
     cat "$results/windows-replay.log"

@@ -23,18 +23,20 @@ reading() {  # reading PID SECONDS: waits until PID holds a hidraw node (its rea
 }
 
 # The parts of a recording that a replay must give back.
-header() { grep -E '^(R|N|P|I):' "$1"; }
+header() { grep -E "^(${2:-R|N|P|I}):" "$1"; }  # header FILE [LETTERS]
 strings_of() { grep '^# S:' "$1"; }
 events() { grep '^E:' "$1" | cut -d' ' -f3-; }
 times() { grep '^E:' "$1" | cut -d' ' -f2; }
 outputs() { grep "$2" "$1" | sed 's/.*# O: [0-9.]* //'; }
 
-# same_replay NAME FIRST SECOND REPLAY_LOG: SECOND, recorded from a replay of FIRST whose output
-# went to REPLAY_LOG, has FIRST's header and input reports in order, and the replayed board
-# received FIRST's output reports. Each report's timing error is printed as a figure.
+# same_replay NAME FIRST SECOND REPLAY_LOG [LETTERS]: SECOND, recorded from a replay of FIRST
+# whose output went to REPLAY_LOG, has FIRST's header (the lines of LETTERS, default all) and
+# input reports in order, and the replayed board received FIRST's output reports. Each report's
+# timing error is printed as a figure.
 same_replay() {
-    local name=$1 first=$2 second=$3 replay_log=$4
-    header "$first" > "$scratch/header-1"; header "$second" > "$scratch/header-2"
+    local name=$1 first=$2 second=$3 replay_log=$4 letters=${5:-R|N|P|I}
+    header "$first" "$letters" > "$scratch/header-1"
+    header "$second" "$letters" > "$scratch/header-2"
     check "$name: the headers are the same" diff "$scratch/header-1" "$scratch/header-2"
     events "$first" > "$scratch/events-1"; events "$second" > "$scratch/events-2"
     check "$name: the input reports are the same, in order" \
