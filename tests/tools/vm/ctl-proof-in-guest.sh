@@ -33,6 +33,8 @@ await() {
     echo "  --- its output so far"; sed 's/^/  /' "$log"
     echo "  --- its standard error"; sed 's/^/  /' "$log_err"
     echo "  --- the board's last lines"; tail -n 5 "$results/board.log" | sed 's/^/  /'
+    echo "  --- the guest kernel's word on killed processes"
+    dmesg | grep -i -E "out of memory|killed process" | sed 's/^/  /' || echo "  (none)"
     failures=$((failures + 1))
     return 1
 }
