@@ -278,9 +278,9 @@ check "descriptor: the same problems on Linux and under Wine" \
         <(jq -S .problems "$results/windows-descriptor.json")
 
 # Wine's recording of the gadget board against Linux's, then replayed on uhid (the gadget board
-# gone) and recorded again by the Linux program, the LEDs switched as recorded.
-# Wine names the device from its manufacturer string, which it answers as "hidraw", and
-# Windows gives no physical path: the N: and P: lines differ from Linux's and are shown.
+# gone) and recorded again by the Linux program, the LEDs switched as recorded. The name comes
+# from the manufacturer string, which Wine answers as "hidraw", and Windows gives no physical
+# path: those lines differ from Linux's and are shown.
 echo "--- the recording under Wine"; cat "$results/windows.rec"
 check "record: the same descriptor and IDs under Wine as on Linux" \
     diff <(header "$results/linux.rec" 'R|I') <(header "$results/windows.rec" 'R|I')
@@ -310,7 +310,6 @@ if [ "$(reports_in "$results/windows.rec")" = 4 ] &&
     # The replay gives a device whose recorded physical path is empty one of its own.
     same_replay "replay of Wine's recording" "$results/windows.rec" \
         "$results/windows-replayed.rec" "$results/windows-replay.log" 'R|N|I'
-
 else
     check "replay: Wine's recording of 4 reports is played" false
     cat "$results/windows-replay.log"
