@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,12 @@ const std::vector<std::uint8_t> kNumberedDescriptor = {
     0x06, 0x00, 0xff, 0x09, 0x01, 0xa1, 0x01, 0x85, 0x01, 0x75, 0x08, 0x95, 0x3f,
     0x09, 0x01, 0x81, 0x02, 0x85, 0x02, 0x95, 0x07, 0x09, 0x01, 0x91, 0x02, 0xc0};
 
+// A table row's test name ("Case/1") as part of a file name.
+std::string fileNamePart(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+}
+
 // record, and leds and script adding to a recording, on the simulated system. The session's
 // clock stands still, so every time in a line is the same.
 class CtlRecordTest : public CtlSessionTest {
@@ -26,7 +33,8 @@ protected:
         : file_(std::filesystem::temp_directory_path() /
                 ("ctl-record-" +
                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".rec")) {}
+                 fileNamePart(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 ".rec")) {}
     ~CtlRecordTest() override { std::filesystem::remove(file_); }
 
     std::string file() const { return file_.string(); }
@@ -55,6 +63,16 @@ protected:
         profile.systemNames =
             hid::SystemNames{"Tolvane Dorlit Evaluation Board", "usb-dummy_hcd.0-1/input0", 3};
         return profile;
+    }
+
+    // Not a board: a device with numbered reports at /dev/hidraw7.
+    static hid::sim::DeviceProfile otherDevice() {
+        hid::sim::DeviceProfile other;
+        other.attributes = {0x1209, 0x0001, 0x0100};
+        other.caps = {64, 8, 0};
+        other.path = "/dev/hidraw7";
+        other.reportDescriptor = kNumberedDescriptor;
+        return other;
     }
 
 private:
@@ -116,11 +134,26 @@ TEST_F(CtlRecordTest, GoesToStandardOutputWithoutAFile) {
     EXPECT_TRUE(out.text().ends_with("E: 0.000000 1 80\n")) << out.text();
 }
 
-// Where the system gives no raw descriptor (Windows), the board's published one stands in, and
-// the file says so; the name is made from the strings as Linux makes it.
-TEST_F(CtlRecordTest, TakesTheBoardsPublishedDescriptorWhereTheSystemGivesNone) {
+// Where the system gives no raw descriptor (Windows: none, or one rebuilt from its parsed form,
+// whose items differ from the firmware's), the board's published one stands in, and the file
+// says so; the name is made from the strings as Linux makes it.
+struct BoardWithoutRawDescriptor {
+    const char* what;
+    Bytes systemDescriptor;
+    bool rebuilt;
+};
+
+std::ostream& operator<<(std::ostream& out, const BoardWithoutRawDescriptor& board) {
+    return out << board.what;
+}
+
+class PublishedDescriptor : public CtlRecordTest,
+                            public ::testing::WithParamInterface<BoardWithoutRawDescriptor> {};
+
+TEST_P(PublishedDescriptor, StandsInForTheBoards) {
     auto profile = boardAt("/dev/hidraw0", u"A-1");
-    profile.reportDescriptor.clear();
+    profile.reportDescriptor = GetParam().systemDescriptor;
+    profile.reportDescriptorRebuilt = GetParam().rebuilt;
     sim.plug(profile);
     EXPECT_EQ(run({"record", file(), "--timeout", "0.05"}), ctl::kSuccess) << err.text();
     const std::string text = fileText();
@@ -132,13 +165,34 @@ TEST_F(CtlRecordTest, TakesTheBoardsPublishedDescriptorWhereTheSystemGivesNone) 
         << text;
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Table, PublishedDescriptor,
+    ::testing::Values(BoardWithoutRawDescriptor{"none", {}, false},
+                      // As Windows rebuilds the board's: with physical range and unit items.
+                      BoardWithoutRawDescriptor{
+                          "rebuilt",
+                          {0x06, 0x00, 0xff, 0x09, 0x01, 0xa1, 0x01, 0x15, 0x00, 0x26, 0xff,
+                           0x00, 0x35, 0x00, 0x45, 0x00, 0x55, 0x00, 0x65, 0x00, 0x75, 0x08,
+                           0x95, 0x01, 0x09, 0x02, 0x81, 0x02, 0x09, 0x03, 0x91, 0x02, 0xc0},
+                          true}));
+
+// Of another device a rebuilt descriptor is all there is: it is written, and the file says so.
+TEST_F(CtlRecordTest, WritesAnotherDevicesRebuiltDescriptorAndSaysSo) {
+    auto other = otherDevice();
+    other.reportDescriptorRebuilt = true;
+    sim.plug(other);
+    EXPECT_EQ(run({"record", file(), "--path", "/dev/hidraw7", "--timeout", "0.05"}), ctl::kSuccess)
+        << err.text();
+    const std::string text = fileText();
+    EXPECT_NE(text.find("# The report descriptor is rebuilt from the parsed form"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nR: 26 06 00 ff 09 01 a1 01 85 01"), std::string::npos) << text;
+}
+
 // --path records any HID device; numbered reports keep their ID byte, as hidraw gives them.
 TEST_F(CtlRecordTest, RecordsAnyDeviceAtAPath) {
-    hid::sim::DeviceProfile other;
-    other.attributes = {0x1209, 0x0001, 0x0100};
-    other.caps = {64, 8, 0};
-    other.path = "/dev/hidraw7";
-    other.reportDescriptor = kNumberedDescriptor;
+    auto other = otherDevice();
     other.systemNames = hid::SystemNames{"Some Gadget", "usb-1/input0", 3};
     const auto id = sim.plug(other);
     board = std::thread([&] {

@@ -149,7 +149,15 @@ std::optional<recording::DeviceHeader> RecordCommand::readHeader(const hid::TJvH
         header.reportDescriptor.clear();
     }
     notes.push_back("dorlit-ctl record of " + device.DevicePath());
-    if (header.reportDescriptor.empty()) {
+    // A rebuilt descriptor has the board's reports but not its bytes: the published one is the
+    // board's own, and a replay then makes the device the firmware describes.
+    const bool rebuilt = !header.reportDescriptor.empty() && channel.reportDescriptorRebuilt();
+    if (rebuilt && !isBoard(device)) {
+        notes.push_back(
+            "The report descriptor is rebuilt from the parsed form this system keeps: the same "
+            "reports and bits, the items perhaps in another order.");
+    }
+    if (header.reportDescriptor.empty() || (rebuilt && isBoard(device))) {
         if (!isBoard(device)) {
             status = session_->output().fail(
                 kIoError, "this system gives no report descriptor of " +

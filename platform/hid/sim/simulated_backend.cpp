@@ -168,6 +168,12 @@ public:
         return true;
     }
 
+    bool reportDescriptorRebuilt() const override {
+        std::lock_guard lock(state_->mutex);
+        const auto* device = state_->find(device_);
+        return device->profile.reportDescriptorRebuilt;
+    }
+
     bool readSystemNames(SystemNames& out) override {
         std::lock_guard lock(state_->mutex);
         const auto* device = state_->find(device_);

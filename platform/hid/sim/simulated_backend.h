@@ -28,10 +28,11 @@ struct DeviceProfile {
     std::optional<std::u16string> languageIds = std::u16string(1, char16_t{0x0409});
     std::map<std::uint8_t, std::u16string> indexedStrings;  // descriptor index -> text
     std::vector<std::uint8_t> reportDescriptor;             // empty: the system gives none
+    bool reportDescriptorRebuilt = false;  // rebuilt from a parsed form, as Windows gives it
     // The answer to a request for the current input report, report-ID byte first; nullopt:
     // the device does not answer such requests.
     std::optional<std::vector<std::uint8_t>> currentInputReport;
-    std::optional<SystemNames> systemNames;                 // empty: the system gives none
+    std::optional<SystemNames> systemNames;  // empty: the system gives none
 
     bool opensReadWrite = true;
     OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false

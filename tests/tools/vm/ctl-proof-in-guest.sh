@@ -1,11 +1,15 @@
 #!/bin/bash
 # ctl-proof-in-guest.sh CTL CTL_EXE BOARD PREFIX RESULTS  (inside the VM, as root)
 # The virtual board on a USB gadget; dorlit-ctl in script mode, one program start per stack,
-# Linux first, then Windows under Wine: list, an LED byte the board receives, the strings,
-# INT1's state and its changes in watch, and the board followed through unplug and replug.
+# Linux first, then Windows under Wine: list, an LED byte the board receives, the strings, the
+# report descriptor (JSON), a recording of INT1 changes with LEDs switched meanwhile, INT1's
+# state and its changes in watch, and the board followed through unplug and replug.
 # Then, on Linux: output that cannot reach its reader, and a user without access to the node.
+# Last, the two descriptors compared, and Wine's recording replayed on uhid and recorded again
+# by the Linux program.
 set -u
 ctl=$1; ctl_exe=$2; board=$3; prefix=$4; results=$5
+here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 failures=0
 pids=()
@@ -17,10 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {  # check WHAT CONDITION...
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=tests/vm/cases/recording_case_lib.sh
+. "$here/../../vm/cases/recording_case_lib.sh"
 # await WHAT CONDITION...: a step that waits, within limits sized for Wine in an emulated guest
 # on a busy two-core machine. When it fails it says what was still running, and the rest of
 # that program run is skipped (its later steps would only wait out their limits one by one).
@@ -31,15 +33,10 @@ await() {
     echo "  --- its output so far"; sed 's/^/  /' "$log"
     echo "  --- its standard error"; sed 's/^/  /' "$log_err"
     echo "  --- the board's last lines"; tail -n 5 "$results/board.log" | sed 's/^/  /'
+    echo "  --- the guest kernel's word on killed processes"
+    dmesg | grep -i -E "out of memory|killed process" | sed 's/^/  /' || echo "  (none)"
     failures=$((failures + 1))
     return 1
-}
-seen() {  # seen FILE TEXT SECONDS: waits until FILE has TEXT
-    local end=$((SECONDS + $3))
-    until grep -q -- "$2" "$1" 2> /dev/null; do
-        [ $SECONDS -lt "$end" ] || return 1
-        sleep 0.2
-    done
 }
 exits() { grep -c '^# exit' "$1" 2> /dev/null; }
 done_with() {  # done_with LOG N SECONDS: waits for the Nth command of the script to end
@@ -66,9 +63,58 @@ seen "$results/board.log" "plugged" 120 ||
     { echo "the virtual board was still starting after 120 s:"; cat "$results/board.log"; exit 1; }
 udevadm settle --timeout=120 || echo "udevadm settle: events still queued after 120 s"
 
-# run_steps NAME STRINGS_COMMAND LED_BYTE: the script fed to one running dorlit-ctl on fd 8.
+int1=released
+toggle_int1() {
+    if [ $int1 = released ]; then board_do press; int1=pressed; else board_do release; int1=released; fi
+}
+reports_in() { grep -c '^E:' "$1" 2> /dev/null; }
+more_reports() {  # more_reports FILE N SECONDS: waits until FILE holds more than N input reports
+    local end=$((SECONDS + $3))
+    until [ "$(reports_in "$1")" -gt "$2" ]; do
+        [ $SECONDS -lt "$end" ] || return 1
+        sleep 0.2
+    done
+}
+# first_report FILE SECONDS: INT1 switched until FILE holds a report. A report sent before the
+# program reads is lost, and under Wine nothing outside the program shows when it starts to.
+first_report() {
+    local end=$((SECONDS + $2))
+    until [ "$(reports_in "$1")" -gt 0 ]; do
+        [ $SECONDS -lt "$end" ] || return 1
+        toggle_int1
+        more_reports "$1" 0 5
+    done
+}
+
+# record_steps NAME SCRIPT_FILE FILE: the script's record into SCRIPT_FILE (FILE here), four
+# INT1 changes, LEDs switched meanwhile by the Linux program with --record into the same file.
+record_steps() {
+    local name=$1 script_file=$2 file=$3 n
+    running="$name: record $script_file --count 4"
+    echo "record $script_file --count 4 --timeout 1800" >&8
+    await "$name: record wrote the header" seen "$file" "^I: 3 04cc 1235" 300 || return
+    await "$name: record took a first INT1 report" first_report "$file" 300 || return
+    check "$name: leds 0x04 --record (the Linux program) into the recording" \
+        "$ctl" leds 0x04 --record "$file" > /dev/null
+    until [ "$(reports_in "$file")" -ge 4 ]; do
+        n=$(reports_in "$file")
+        [ "$n" = 3 ] && check "$name: leds 0x81 --record into the recording" \
+            "$ctl" leds 0x81 --record "$file" > /dev/null
+        toggle_int1
+        await "$name: record took INT1 report $((n + 1))" more_reports "$file" "$n" 300 || return
+    done
+    await "$name: record ended after 4 reports" done_with "$log" 5 300 || return
+    check "$name: record ended with status 0" nth_exit_ok "$log" 5
+    check "$name: the recording holds 4 input reports" [ "$(reports_in "$file")" = 4 ]
+    check "$name: the recording holds the 2 LED reports" \
+        [ "$(outputs "$file" '^# O:' | tr '\n' '/')" = "2 00 04/2 00 81/" ]
+    [ $int1 = released ] || toggle_int1  # watch starts from a released INT1
+}
+
+# run_steps NAME STRINGS_COMMAND LED_BYTE RECORD_ARGUMENT RECORD_FILE: the script fed to one
+# running dorlit-ctl on fd 8 (record before watch, whose replug under Wine is the slowest step).
 run_steps() {
-    local name=$1 strings=$2 leds=$3
+    local name=$1 strings=$2 leds=$3 record_argument=$4 record_file=$5
 
     running="$name: list (the first command; under Wine it includes Wine's start)"
     echo list >&8
@@ -89,6 +135,14 @@ run_steps() {
     check "$name: $strings gave serial number DORLIT-VM" grep -q '"serial":"DORLIT-VM"' "$log"
     echo "  $(grep '"manufacturer"' "$log" | head -n 1)"
 
+    running="$name: descriptor"
+    echo "descriptor" >&8
+    await "$name: descriptor ended" done_with "$log" 4 300 || return
+    check "$name: descriptor ended with status 0" nth_exit_ok "$log" 4
+    grep '^{"rebuilt"' "$log" | head -n 1 > "$results/$name-descriptor.json"
+
+    record_steps "$name" "$record_argument" "$record_file" || return
+
     # Each claim first asks INT1's state; only the changes after it count: pressed, released,
     # then after the replug pressed and released again make four.
     running="$name: watch --count 4"
@@ -105,15 +159,17 @@ run_steps() {
     await "$name: watch followed the replug" seen "$log" '"event":"plugged"' 300 || return
     board_do press
     board_do release
-    await "$name: watch ended after the fourth INT1 change" done_with "$log" 4 300 || return
-    check "$name: watch ended with status 0" nth_exit_ok "$log" 4
+    await "$name: watch ended after the fourth INT1 change" done_with "$log" 6 300 || return
+    check "$name: watch ended with status 0" nth_exit_ok "$log" 6
     check "$name: watch gave the state again after the replug" \
         [ "$(grep -c '"event":"state"' "$log")" -eq 2 ]
+
 }
 
-# prove NAME STRINGS_COMMAND LED_BYTE PROGRAM...: one script-mode run of dorlit-ctl.
+# prove NAME STRINGS_COMMAND LED_BYTE RECORD_ARGUMENT RECORD_FILE PROGRAM...: one script-mode
+# run of dorlit-ctl.
 prove() {
-    local name=$1 strings=$2 leds=$3; shift 3
+    local name=$1 strings=$2 leds=$3 record_argument=$4 record_file=$5; shift 5
     local log=$results/$name.log log_err=$results/$name.err running t0
     t0=$(date +%s)
     mkfifo "$scratch/$name.in"
@@ -122,7 +178,7 @@ prove() {
     pids+=($pid)
     exec 8> "$scratch/$name.in"
 
-    if run_steps "$name" "$strings" "$leds"; then
+    if run_steps "$name" "$strings" "$leds" "$record_argument" "$record_file"; then
         exec 8>&-
         running="$name: the end of the script after its input closed"
         await "$name: the script ended" wait_for_exit "$pid" 300 &&
@@ -132,6 +188,7 @@ prove() {
         kill "$pid" 2> /dev/null
         board_do plug
         board_do release
+        int1=released
     fi
     echo "  $name: $(( $(date +%s) - t0 )) s for one program start"
 }
@@ -146,7 +203,7 @@ wait_for_exit() {
     wait "$1"; echo $? > "$scratch/$name.status"
 }
 
-prove linux "strings" 0x5A "$ctl"
+prove linux "strings" 0x5A "$results/linux.rec" "$results/linux.rec" "$ctl"
 # Strings that Wine does not serve are checked here, on Linux, only.
 check "linux: the manufacturer and product strings" \
     grep -q '"manufacturer":"Tolvane","product":"Dorlit Evaluation Board"' "$results/linux.log"
@@ -203,8 +260,60 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"  # no Linux menu
 unset DISPLAY WAYLAND_DISPLAY
 # Under Wine 8 the language list (string descriptor 0) cannot be read, so the window's rule
 # rejects every serial number: the serial request itself is checked with strings --raw.
-prove windows "strings --raw" 0xA5 /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
+prove windows "strings --raw" 0xA5 'C:\windows.rec' /tmp/wine/prefix/drive_c/windows.rec \
+    /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
 /usr/lib/wine/wineserver -k 2> /dev/null
+cp /tmp/wine/prefix/drive_c/windows.rec "$results/windows.rec" 2> /dev/null
+
+# The descriptor both stacks give: Linux the kernel's, Wine one rebuilt from HID.dll's parsed
+# form, which keeps the reports and their bits but not the items.
+check "descriptor: Linux gives the kernel's descriptor, Wine a rebuilt one" \
+    [ "$(jq -c .rebuilt "$results/linux-descriptor.json" "$results/windows-descriptor.json" |
+        tr '\n' /)" = "false/true/" ]
+check "descriptor: the same reports and fields on Linux and under Wine" \
+    diff <(jq -S .reports "$results/linux-descriptor.json") \
+        <(jq -S .reports "$results/windows-descriptor.json")
+check "descriptor: the same problems on Linux and under Wine" \
+    diff <(jq -S .problems "$results/linux-descriptor.json") \
+        <(jq -S .problems "$results/windows-descriptor.json")
+
+# Wine's recording of the gadget board against Linux's, then replayed on uhid (the gadget board
+# gone) and recorded again by the Linux program, the LEDs switched as recorded. The name comes
+# from the manufacturer string, which Wine answers as "hidraw", and Windows gives no physical
+# path: those lines differ from Linux's and are shown.
+echo "--- the recording under Wine"; cat "$results/windows.rec"
+check "record: the same descriptor and IDs under Wine as on Linux" \
+    diff <(header "$results/linux.rec" 'R|I') <(header "$results/windows.rec" 'R|I')
+echo "  name and path on Linux: $(header "$results/linux.rec" 'N|P' | tr '\n' '|')"
+echo "  name and path under Wine: $(header "$results/windows.rec" 'N|P' | tr '\n' '|')"
+board_do quit
+exec 7>&-
+udevadm settle --timeout=120
+"$board" --replay "$results/windows.rec" > "$results/windows-replay.log" 2>&1 &
+replay_pid=$!
+pids+=($replay_pid)
+if [ "$(reports_in "$results/windows.rec")" = 4 ] &&
+    seen "$results/windows-replay.log" "waiting for the host" 120; then
+    udevadm settle --timeout=120
+    "$ctl" --wait 120 record "$results/windows-replayed.rec" --count 4 --timeout 300 \
+        2> "$scratch/replayed.err" &
+    record_pid=$!
+    if reading $record_pid 120; then
+        check "replay: leds 0x04" "$ctl" leds 0x04 > /dev/null
+        check "replay: leds 0x81" "$ctl" leds 0x81 > /dev/null
+    fi
+    wait $record_pid
+    check "replay: record ended with status 0 after 4 reports" [ $? = 0 ]
+    kill -INT $replay_pid
+    wait $replay_pid
+    echo "--- the replay recorded by Linux"; cat "$results/windows-replayed.rec"
+    # The replay gives a device whose recorded physical path is empty one of its own.
+    same_replay "replay of Wine's recording" "$results/windows.rec" \
+        "$results/windows-replayed.rec" "$results/windows-replay.log" 'R|N|I'
+else
+    check "replay: Wine's recording of 4 reports is played" false
+    cat "$results/windows-replay.log"
+fi
 
 echo "$failures failed steps"
 [ "$failures" -eq 0 ]

@@ -28,6 +28,8 @@ start=$(date +%s)
 wine_guest_setup "$prefix" "$results" 1800 "$here" "$(dirname "$ctl")" "$(dirname "$ctl_exe")" \
     "$(dirname "$board")"
 case $? in 0) ;; 77) skip "no Wine prefix" ;; *) exit 2 ;; esac
+# Wine's session beside the sanitizer builds' programs needs more than the runner's default.
+export ZEPHAN_VM_MEMORY=${ZEPHAN_VM_MEMORY:-2048}
 "$runner" "$here/ctl-proof-in-guest.sh" "$ctl" "$ctl_exe" "$board" "$prefix" "$results"
 rc=$?
 echo "dorlit-ctl VM proof: $(( $(date +%s) - start )) s wall time, status $rc"

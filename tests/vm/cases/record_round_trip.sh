@@ -25,24 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {  # check WHAT CONDITION...
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
-seen() {  # seen FILE TEXT SECONDS: waits until FILE has TEXT
-    local end=$((SECONDS + $3))
-    until grep -q -- "$2" "$1" 2> /dev/null; do
-        [ $SECONDS -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
-reading() {  # reading PID SECONDS: waits until PID holds a hidraw node (its reading thread)
-    local end=$((SECONDS + $2))
-    until ls -l "/proc/$1/fd" 2> /dev/null | grep -q '/dev/hidraw'; do
-        [ $SECONDS -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/vm/cases/recording_case_lib.sh
+. "$here/recording_case_lib.sh"
 must() {  # must WHAT CONDITION...: a step the rest depends on
     local what=$1; shift
     "$@" && { echo "PASS $what"; return; }
@@ -53,11 +38,6 @@ must() {  # must WHAT CONDITION...: a step the rest depends on
     exit 1
 }
 board_do() { echo "$1" >&7; }
-header() { grep -E '^(R|N|P|I):' "$1"; }
-strings_of() { grep '^# S:' "$1"; }
-events() { grep '^E:' "$1" | cut -d' ' -f3-; }
-times() { grep '^E:' "$1" | cut -d' ' -f2; }
-outputs() { grep "$2" "$1" | sed 's/.*# O: [0-9.]* //'; }
 
 if [ ! -e /run/udev/control ]; then  # alone, outside the shared boot
     export SYSTEMD_IGNORE_CHROOT=1
@@ -123,23 +103,7 @@ wait $replay_pid
 echo "--- the second recording"; cat "$second"
 echo "--- the replay's output"; cat "$results/record-replay.log"
 
-header "$first" > "$scratch/header-1"; header "$second" > "$scratch/header-2"
-check "the headers are the same" diff "$scratch/header-1" "$scratch/header-2"
-events "$first" > "$scratch/events-1"; events "$second" > "$scratch/events-2"
-check "the input reports are the same, in order" diff "$scratch/events-1" "$scratch/events-2"
-# Each report's time from the first report of its recording; the replay's error, in ms.
-times "$first" > "$scratch/times-1"; times "$second" > "$scratch/times-2"
-errors=$(paste "$scratch/times-1" "$scratch/times-2" | awk '
-    NR == 1 { a0 = $1; b0 = $2 }
-    NF == 2 { d = (($2 - b0) - ($1 - a0)) * 1000; print (d < 0 ? -d : d) }' | sort -n)
-echo "timing error of each report (ms): $(echo $errors)"
-median=$(echo "$errors" | awk 'NF { v[++n] = $1 }
-    END { if (n == 0) print 1e9; else print (n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2) }')
-# A figure, not a check: the emulated guest on a shared machine times nothing reliably.
-echo "median timing error: $median ms (goal: 2 ms)"
-outputs "$results/record-replay.log" '^# O:' > "$scratch/out-replay"
-outputs "$first" '^# O:' > "$scratch/out-1"
-check "the replayed board received the recorded LED reports" diff "$scratch/out-1" "$scratch/out-replay"
+same_replay "replay on uhid" "$first" "$second" "$results/record-replay.log"
 
 # 3. On the gadget the replayed device serves the recorded USB strings.
 "$board" --replay "$first" --transport gadget > "$results/record-replay-gadget.log" 2>&1 &
