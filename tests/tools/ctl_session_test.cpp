@@ -218,6 +218,11 @@ TEST_F(CtlSessionTest, AStringLeftUnansweredEndsTheReadsAsAFailure) {
         "the board at /dev/hidraw0 did not give every string: manufacturer: no "
         "answer within 2500 ms; product, serial number, interface: not asked "
         "behind it");
+    // The held requests end once the board lets go of them; none is left behind.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (sim.blockedStringCount(id) > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
     EXPECT_EQ(sim.blockedStringCount(id), 0);
 }
 
