@@ -53,7 +53,7 @@ Figures measure(const HostileCase& hostile) {
     SimulatedBackend sim;
     gui::QtMainThread mainThread;
     const auto board = sim.plug(board::simulatedBoard());
-    auto form = std::make_unique<TfrmMain>(sim, mainThread);
+    auto form = std::make_unique<TfrmMain>(sim.sharedHandle(), mainThread);
     form->show();
     waitFor([&] { return form->BoardDevice != nullptr && sim.readingChannelCount(board) > 0; });
     waitFor([&] { return sim.writeAttemptCount(board) > 0; });

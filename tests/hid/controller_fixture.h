@@ -9,18 +9,35 @@
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
+#include "tests/hid/rescue_if_stuck.h"
 
-// A controller over the simulated backend, driven by a hand-cranked main loop.
+// A controller over the simulated backend, driven by a hand-cranked main loop. Every test ends
+// with the controller gone and no thread of the device layer left: each one holds the backend
+// the controller was given while it runs, so that backend must be let go.
 class ControllerFixture : public ::testing::Test {
 protected:
     hid::sim::SimulatedBackend sim;
     hid::PlainMainLoop loop;
     std::unique_ptr<hid::TJvHidDeviceController> controller;
+    // The backend the controller was given.
+    std::weak_ptr<hid::HidBackend> handedOut;
     int deviceChanges = 0;
 
     void makeController() {
-        controller = std::make_unique<hid::TJvHidDeviceController>(sim, loop);
+        const auto backend = sim.sharedHandle();
+        handedOut = backend;
+        controller = std::make_unique<hid::TJvHidDeviceController>(backend, loop);
         controller->OnDeviceChange = [this] { ++deviceChanges; };
+    }
+
+    void TearDown() override {
+        controller.reset();
+        EXPECT_TRUE(allThreadsEnded()) << "a thread of the device layer outlived the test";
+    }
+
+    // Waits until every thread the controller left in a call has ended and let the backend go.
+    bool allThreadsEnded() const {
+        return eventually([&] { return handedOut.expired(); });
     }
 
     // Runs queued calls until none is left and no scan is under way (broadcasts, the start-up

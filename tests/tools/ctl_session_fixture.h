@@ -149,7 +149,7 @@ protected:
     SharedText err;
     ScriptPipe script;  // script's standard input
     std::atomic<bool> stop{false};
-    ctl::CtlSession session{sim, loop, io()};
+    ctl::CtlSession session{sim.sharedHandle(), loop, io()};
     std::thread board;
 
     ~CtlSessionTest() override {

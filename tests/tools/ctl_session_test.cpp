@@ -498,16 +498,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The simulated system, with the board unplugged just as one kind of string request reaches it.
 class UnplugAtStringRequest : public hid::HidBackend {
 public:
-    UnplugAtStringRequest(hid::sim::SimulatedBackend& sim, hid::sim::SimulatedBackend::DeviceId id,
-                          hid::StringRequest at)
-        : sim_(sim), id_(id), at_(at) {}
+    UnplugAtStringRequest(const hid::sim::SimulatedBackend& sim,
+                          hid::sim::SimulatedBackend::DeviceId id, hid::StringRequest at)
+        : sim_(sim.sharedHandle()), id_(id), at_(at) {}
 
-    bool servicesPresent() const override { return sim_.servicesPresent(); }
-    std::vector<hid::ListedDevice> listDevices() override { return sim_.listDevices(); }
+    bool servicesPresent() const override { return sim_->servicesPresent(); }
+    std::vector<hid::ListedDevice> listDevices() override { return sim_->listDevices(); }
     using hid::HidBackend::open;
     std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device, hid::OpenMode mode,
                                           hid::OpenRefusal& refusal) override {
-        auto channel = sim_.open(device, mode, refusal);
+        auto channel = sim_->open(device, mode, refusal);
         if (!channel) {
             return nullptr;
         }
@@ -515,7 +515,7 @@ public:
     }
     std::unique_ptr<hid::Subscription> watchDeviceChanges(
         hid::MainThread& mainThread, std::function<void()> broadcast) override {
-        return sim_.watchDeviceChanges(mainThread, std::move(broadcast));
+        return sim_->watchDeviceChanges(mainThread, std::move(broadcast));
     }
 
 private:
@@ -537,7 +537,7 @@ private:
         }
         bool readString(hid::StringRequest request, std::span<char16_t> buffer) override {
             if (request.kind == owner_.at_.kind && request.index == owner_.at_.index) {
-                owner_.sim_.unplug(owner_.id_);
+                owner_.sim_->unplug(owner_.id_);
             }
             return inner_->readString(request, buffer);
         }
@@ -547,7 +547,7 @@ private:
         std::unique_ptr<hid::HidChannel> inner_;
     };
 
-    hid::sim::SimulatedBackend& sim_;
+    std::shared_ptr<hid::sim::SimulatedBackend> sim_;
     hid::sim::SimulatedBackend::DeviceId id_;
     hid::StringRequest at_;
 };
@@ -564,8 +564,8 @@ class BoardGoneDuringStrings : public CtlSessionTest,
 // pass for the board's strings.
 TEST_P(BoardGoneDuringStrings, IsAnIoError) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
-    UnplugAtStringRequest vanishing(sim, id, GetParam().unplugAt);
-    ctl::CtlSession onVanishing(vanishing, loop, io());
+    ctl::CtlSession onVanishing(
+        std::make_shared<UnplugAtStringRequest>(sim, id, GetParam().unplugAt), loop, io());
     EXPECT_EQ(runOn(onVanishing, GetParam().arguments), ctl::kIoError);
     EXPECT_EQ(out.text(), "");
     expectOneErrorLine("the board at /dev/hidraw0 was unplugged while its strings were read");

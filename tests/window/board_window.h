@@ -28,7 +28,7 @@ class BoardWindow : public ::testing::Test {
 protected:
     // Makes and shows the window, as the program's start does.
     void open() {
-        form = std::make_unique<TfrmMain>(sim, mainThread);
+        form = std::make_unique<TfrmMain>(sim.sharedHandle(), mainThread);
         form->show();
     }
 

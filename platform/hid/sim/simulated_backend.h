@@ -31,7 +31,7 @@ struct DeviceProfile {
     // The answer to a request for the current input report, report-ID byte first; nullopt:
     // the device does not answer such requests.
     std::optional<std::vector<std::uint8_t>> currentInputReport;
-    std::optional<SystemNames> systemNames;                 // empty: the system gives none
+    std::optional<SystemNames> systemNames;  // empty: the system gives none
 
     bool opensReadWrite = true;
     OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false
@@ -47,6 +47,11 @@ public:
 
     SimulatedBackend();
     ~SimulatedBackend() override;
+
+    // Another backend on the same simulated system, for a controller to own: what goes through
+    // either acts on the same devices. It may outlive this object, as a thread the controller
+    // leaves in a call keeps it, so a test can watch it expire once every such thread has ended.
+    std::shared_ptr<SimulatedBackend> sharedHandle() const;
 
     // Makes the device present and sends one device-change broadcast.
     DeviceId plug(DeviceProfile profile);
@@ -115,6 +120,8 @@ public:
     struct State;  // shared with the channels, which may outlive a plug
 
 private:
+    explicit SimulatedBackend(std::shared_ptr<State> state);
+
     void queueRead(DeviceId id, std::vector<std::uint8_t> report,
                    std::optional<std::uint32_t> error);
 

@@ -77,7 +77,7 @@ bool holdsNode(const std::string& node) {
 class ControllerOnKernel {
 public:
     ControllerOnKernel() : backend_(hid::makeSystemBackend({})) {
-        controller_ = std::make_unique<TJvHidDeviceController>(*backend_, loop_);
+        controller_ = std::make_unique<TJvHidDeviceController>(backend_, loop_);
         controller_->OnDeviceChange = [this] { ++changes; };
         controller_->OnDeviceData = [this](TJvHidDevice*, std::uint8_t id, const std::uint8_t* data,
                                            std::uint16_t size) {
@@ -136,7 +136,7 @@ public:
 
 private:
     hid::PlainMainLoop loop_;
-    std::unique_ptr<hid::HidBackend> backend_;
+    std::shared_ptr<hid::HidBackend> backend_;
     std::unique_ptr<TJvHidDeviceController> controller_;
 };
 
