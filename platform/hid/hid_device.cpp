@@ -391,6 +391,10 @@ std::vector<std::uint8_t> TJvHidDevice::ReadReportDescriptor() {
         .value_or(std::vector<std::uint8_t>{});
 }
 
+bool TJvHidDevice::ReadingBegun() const {
+    return reading_ != nullptr && reading_->begun();
+}
+
 void TJvHidDevice::startReading() {
     if (!controller_.OnDeviceData || caps_.InputReportByteLength == 0) {
         return;

@@ -49,11 +49,10 @@ protected:
                       std::chrono::seconds(20));
     }
 
-    // Runs the loop until the device's reading thread has begun reading: reports sent from
-    // then on are delivered.
-    bool waitForReading(hid::sim::SimulatedBackend::DeviceId id) {
-        return loop.runUntil([&] { return sim.readingChannelCount(id) > 0; },
-                             std::chrono::seconds(20));
+    // Runs the loop until the claimed device's reading has begun: reports sent from then on
+    // are delivered.
+    bool waitForReading(const hid::TJvHidDevice* device) {
+        return loop.runUntil([&] { return device->ReadingBegun(); }, std::chrono::seconds(20));
     }
 
     // The list as instance identities, attached ones plain and unplugged ones in brackets.
@@ -74,5 +73,23 @@ protected:
         profile.attributes.VendorID = vid;
         profile.attributes.ProductID = pid;
         return profile;
+    }
+};
+
+// A board claimed with its reading running, as the window holds it.
+class HeldBoard : public ControllerFixture {
+protected:
+    hid::sim::SimulatedBackend::DeviceId board = 0;
+    hid::TJvHidDevice* held = nullptr;
+    int deliveries = 0;
+
+    void SetUp() override {
+        board = sim.plug(board::simulatedBoard());
+        makeController();
+        controller->OnDeviceData = [this](hid::TJvHidDevice*, std::uint8_t, const std::uint8_t*,
+                                          std::uint16_t) { ++deliveries; };
+        settle();
+        ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
+        ASSERT_TRUE(waitForReading(held));
     }
 };

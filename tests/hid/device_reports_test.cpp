@@ -42,7 +42,7 @@ protected:
         };
         settle();
         ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
-        ASSERT_TRUE(waitForReading(board));
+        ASSERT_TRUE(waitForReading(held));
     }
 
     bool waitForDeliveries(std::size_t count) {

@@ -61,22 +61,7 @@ const Stuck kStuckCases[] = {
      }},
 };
 
-class StuckBoard : public ControllerFixture, public ::testing::WithParamInterface<Stuck> {
-protected:
-    SimulatedBackend::DeviceId board = 0;
-    TJvHidDevice* held = nullptr;
-    int deliveries = 0;
-
-    void SetUp() override {
-        board = sim.plug(board::simulatedBoard());
-        makeController();
-        controller->OnDeviceData = [this](TJvHidDevice*, std::uint8_t, const std::uint8_t*,
-                                          std::uint16_t) { ++deliveries; };
-        settle();
-        ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
-        ASSERT_TRUE(waitForReading(board));
-    }
-};
+class StuckBoard : public HeldBoard, public ::testing::WithParamInterface<Stuck> {};
 
 TEST_P(StuckBoard, TheMainThreadGoesOnAndTheReleaseLeavesNothingBehind) {
     const Stuck& stuck = GetParam();

@@ -65,7 +65,7 @@ TEST_F(CtlRecordTest, WritesTheHeaderThenEachReportAsItArrives) {
     const auto id = sim.plug(namedBoard());
     board = std::thread([&] {
         ASSERT_TRUE(fileHas("# S: serial A-1\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x01});
         sim.sendInputReport(id, {0x00, 0x00});
     });
@@ -96,7 +96,7 @@ TEST_F(CtlRecordTest, KeepsLinesAddedByOthersMeanwhile) {
         auto appender = recording::OutputAppender::open(file(), error);
         ASSERT_NE(appender, nullptr) << error;
         ASSERT_TRUE(appender->append(fixedTime(), Bytes{0x00, 0x04}));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x01});
     });
     EXPECT_EQ(run({"record", file(), "--count", "1"}), ctl::kSuccess) << err.text();
@@ -108,7 +108,7 @@ TEST_F(CtlRecordTest, GoesToStandardOutputWithoutAFile) {
     const auto id = sim.plug(namedBoard());
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("I: 3 04cc 1235\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x80});
     });
     EXPECT_EQ(run({"record", "-", "--count", "1"}), ctl::kSuccess) << err.text();
@@ -143,7 +143,7 @@ TEST_F(CtlRecordTest, RecordsAnyDeviceAtAPath) {
     const auto id = sim.plug(other);
     board = std::thread([&] {
         ASSERT_TRUE(fileHas("I: 3 1209 0001\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x01, 0xAA, 0x55});
     });
     EXPECT_EQ(run({"record", file(), "--path", "/dev/hidraw7", "--count", "1"}), ctl::kSuccess)
@@ -203,7 +203,7 @@ TEST_F(CtlRecordTest, AnUnplugEndsTheRecordingAsAValidFile) {
     const auto id = sim.plug(namedBoard());
     board = std::thread([&] {
         ASSERT_TRUE(fileHas("# S: serial A-1\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x01});
         ASSERT_TRUE(fileHas("E: 0.000000 1 01\n"));
         sim.unplug(id);

@@ -204,7 +204,7 @@ TEST_P(WatchReports, GiveTheStateThenOneLinePerChangeUntilCount) {
     const auto id = sim.plug(profile);
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("state"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         for (const Bytes& report : GetParam().reports) {
             sim.sendInputReport(id, report);
         }
@@ -260,7 +260,7 @@ TEST_F(CtlSessionTest, WatchDecodesEachReportByTheBoardsDescriptor) {
     const auto id = sim.plug(profile);
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x00, 0x05});
         sim.sendInputReport(id, {0x00, 0xFF, 0x80});
     });
@@ -339,7 +339,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
     const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
-        ASSERT_TRUE(readingBegun(first));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(first, {0x00, 0x01});
         sim.sendInputReport(first, {0x00, 0x00});
         ASSERT_TRUE(out.waitFor(R"("released")"));
@@ -349,7 +349,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
         ASSERT_TRUE(out.waitFor(R"("plugged","path":"/dev/hidraw5")"));
         // The new claim starts from an unknown state: its first report is the state again, and
         // only the change after it counts.
-        ASSERT_TRUE(readingBegun(again));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(again, {0x00, 0x00});
         sim.sendInputReport(again, {0x00, 0x01});
     });
@@ -605,7 +605,7 @@ TEST_P(FailedOutput, IsReportedOnce) {
     if (GetParam().linesAccepted > 0) {
         board = std::thread([&] {
             ASSERT_TRUE(out.waitFor("watching"));
-            ASSERT_TRUE(readingBegun(id));
+            ASSERT_TRUE(readingBegun());
             sim.sendInputReport(id, {0x00, 0x01});
         });
     }

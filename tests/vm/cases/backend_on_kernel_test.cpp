@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,18 +59,6 @@ void PrintTo(const DeliveredReport& report, std::ostream* out) {
     }
 }
 
-// Whether this process has `node` open (the claimed device's reading thread, once it reads).
-bool holdsNode(const std::string& node) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError) == node) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The controller on the system backend with a plain main loop, as the program uses them, plus
 // a record of every broadcast and delivered report.
 class ControllerOnKernel {
@@ -120,8 +107,7 @@ public:
                 }
                 // The reading thread opens the node itself; what the device sends before that
                 // is not queued for this program, as on any system.
-                const std::string node = claimed->DevicePath();
-                runUntil([&] { return holdsNode(node); });
+                runUntil([&] { return claimed->ReadingBegun(); });
                 return claimed;
             }
         }
