@@ -95,8 +95,8 @@ public:
     int openChannelCount(DeviceId id) const;
 
     // Channels open on the device (on any device, without `id`) that have begun reading input
-    // reports: a report sent from now on reaches them. Reading threads open their own channels,
-    // so a test waits for this before it sends reports to a freshly claimed device.
+    // reports: a report sent from now on reaches them. A claimed device's ReadingBegun() says
+    // as much from the controller's side.
     int readingChannelCount(DeviceId id) const;
     int readingChannelCount() const;
 
