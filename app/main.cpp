@@ -10,9 +10,9 @@ int main(int argc, char** argv) {
     application.setWindowIcon(QIcon(QStringLiteral(":/program/zephan-hid-32.png")));
 
     gui::QtMainThread mainThread;
-    const std::unique_ptr<hid::HidBackend> backend =
-        hid::makeSystemBackend(board::accessHint("Zephan_HID"));
-    TfrmMain frmMain(*backend, mainThread);
+    // The window's controller owns the backend, with any thread the system still holds in a
+    // call at the window's end.
+    TfrmMain frmMain(hid::makeSystemBackend(board::accessHint("Zephan_HID")), mainThread);
     frmMain.show();
     return application.exec();
 }

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <functional>
+#include <utility>
 
 #include "platform/gui/design_look.h"
 #include "platform/gui/form_behaviour.h"
@@ -19,11 +20,12 @@ QCheckBox* makeCheckBox() {
 
 }  // namespace
 
-TfrmMain::TfrmMain(hid::HidBackend& backend, hid::MainThread& mainThread, QWidget* parent)
+TfrmMain::TfrmMain(std::shared_ptr<hid::HidBackend> backend, hid::MainThread& mainThread,
+                   QWidget* parent)
     : QWidget(parent) {
     setupUi(this);
     gui::applyDesignLook(this);
-    HidCtl = std::make_unique<hid::TJvHidDeviceController>(backend, mainThread);
+    HidCtl = std::make_unique<hid::TJvHidDeviceController>(std::move(backend), mainThread);
     bindHandlers();
     // OnCreate: every designed object exists and has its handlers.
     FormCreate();

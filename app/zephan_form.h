@@ -30,8 +30,10 @@ class TfrmMain : public QWidget, public Ui::TfrmMain {
 
 public:
     // Loads the design (the controls, then the controller HidCtl on `backend` and `mainThread`),
-    // binds the handlers, then runs FormCreate. Both must outlive the form.
-    TfrmMain(hid::HidBackend& backend, hid::MainThread& mainThread, QWidget* parent = nullptr);
+    // binds the handlers, then runs FormCreate. `mainThread` must outlive the form; the
+    // controller shares `backend` with its threads.
+    TfrmMain(std::shared_ptr<hid::HidBackend> backend, hid::MainThread& mainThread,
+             QWidget* parent = nullptr);
     // Runs FormDestroy while every control and the controller still exist.
     ~TfrmMain() override;
 

@@ -49,23 +49,24 @@ private:
 
 class CountingBackend final : public hid::HidBackend {
 public:
-    explicit CountingBackend(hid::sim::SimulatedBackend& inner) : inner_(inner) {}
+    explicit CountingBackend(const hid::sim::SimulatedBackend& inner)
+        : inner_(inner.sharedHandle()) {}
     std::atomic<long> idleReads{0};
-    bool servicesPresent() const override { return inner_.servicesPresent(); }
-    std::vector<hid::ListedDevice> listDevices() override { return inner_.listDevices(); }
+    bool servicesPresent() const override { return inner_->servicesPresent(); }
+    std::vector<hid::ListedDevice> listDevices() override { return inner_->listDevices(); }
     using hid::HidBackend::open;
     std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& d, hid::OpenMode m,
                                           hid::OpenRefusal& refusal) override {
-        auto channel = inner_.open(d, m, refusal);
+        auto channel = inner_->open(d, m, refusal);
         return channel ? std::make_unique<CountingChannel>(std::move(channel), idleReads) : nullptr;
     }
     std::unique_ptr<hid::Subscription> watchDeviceChanges(hid::MainThread& main,
                                                           std::function<void()> b) override {
-        return inner_.watchDeviceChanges(main, std::move(b));
+        return inner_->watchDeviceChanges(main, std::move(b));
     }
 
 private:
-    hid::sim::SimulatedBackend& inner_;
+    std::shared_ptr<hid::sim::SimulatedBackend> inner_;
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -81,7 +82,7 @@ void print(const char* name, double value) {
 // A board claimed on a fresh controller, with the main loop on this thread.
 struct Rig {
     hid::sim::SimulatedBackend sim;
-    CountingBackend counting{sim};
+    std::shared_ptr<CountingBackend> counting = std::make_shared<CountingBackend>(sim);
     hid::PlainMainLoop loop;
     hid::sim::SimulatedBackend::DeviceId board = sim.plug(board::simulatedBoard());
     hid::TJvHidDeviceController controller{counting, loop};
@@ -194,12 +195,12 @@ void releaseLatency() {
 void idleWakeups() {
     Rig rig([](TJvHidDevice*, std::uint8_t, const std::uint8_t*, std::uint16_t) {});
     std::this_thread::sleep_for(100ms);
-    const long before = rig.counting.idleReads;
+    const long before = rig.counting->idleReads;
     const auto start = Clock::now();
     std::this_thread::sleep_for(2s);
     const std::chrono::duration<double> elapsed = Clock::now() - start;
     print("idle_wakeups_per_s",
-          static_cast<double>(rig.counting.idleReads - before) / elapsed.count());
+          static_cast<double>(rig.counting->idleReads - before) / elapsed.count());
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ Figures measure(const HostileCase& hostile) {
     SimulatedBackend sim;
     gui::QtMainThread mainThread;
     const auto board = sim.plug(board::simulatedBoard());
-    auto form = std::make_unique<TfrmMain>(sim, mainThread);
+    auto form = std::make_unique<TfrmMain>(sim.sharedHandle(), mainThread);
     form->show();
     waitFor([&] { return form->BoardDevice != nullptr && sim.readingChannelCount(board) > 0; });
     waitFor([&] { return sim.writeAttemptCount(board) > 0; });
@@ -142,8 +142,8 @@ void print(const std::string& name, const Figures& figures) {
 
 // One case on the system's backend: the board found by the window, then the fault switched on
 // through the board's control line for the clicks and the close, then off again.
-std::optional<Figures> measureSystem(hid::HidBackend& backend, const std::string& control,
-                                     const std::string& fault) {
+std::optional<Figures> measureSystem(const std::shared_ptr<hid::HidBackend>& backend,
+                                     const std::string& control, const std::string& fault) {
     gui::QtMainThread mainThread;
     const auto tellBoard = [&](const std::string& line) {
         std::ofstream(control) << line << std::endl;
@@ -166,11 +166,11 @@ std::optional<Figures> measureSystem(hid::HidBackend& backend, const std::string
 }
 
 int runSystem(const std::string& control, const std::vector<std::string>& faults) {
-    const std::unique_ptr<hid::HidBackend> backend =
+    const std::shared_ptr<hid::HidBackend> backend =
         hid::makeSystemBackend(board::accessHint("stall_bench"));
     int status = 0;
     for (const std::string& fault : faults) {
-        if (const auto figures = measureSystem(*backend, control, fault)) {
+        if (const auto figures = measureSystem(backend, control, fault)) {
             std::string name = fault;
             std::replace(name.begin(), name.end(), '-', '_');
             print(name, *figures);

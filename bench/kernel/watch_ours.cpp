@@ -17,9 +17,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    const std::unique_ptr<hid::HidBackend> backend = hid::makeSystemBackend({});
     hid::PlainMainLoop loop;
-    hid::TJvHidDeviceController controller(*backend, loop);
+    hid::TJvHidDeviceController controller(hid::makeSystemBackend({}), loop);
     bool listed = false;
     controller.OnDeviceChange = [&] { listed = true; };
     controller.OnDeviceData = [](hid::TJvHidDevice*, std::uint8_t, const std::uint8_t* data,

@@ -56,9 +56,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     gui::Application application(qtArgc, argv);
     gui::QtMainThread mainThread;
-    const std::unique_ptr<hid::HidBackend> backend =
-        hid::makeSystemBackend(board::accessHint("Zephan_HID"));
-    TfrmMain frmMain(*backend, mainThread);
+    TfrmMain frmMain(hid::makeSystemBackend(board::accessHint("Zephan_HID")), mainThread);
     frmMain.show();
 
     // Qt sends accessibility notices only while an assistive tool is on; the offscreen

@@ -113,11 +113,13 @@ public:
 };
 
 // Opens a channel for reading and writing on one device; nullptr when it gives none. Made by a
-// device object for its own threads, which open and close their channels themselves.
+// device object for its own threads, which open and close their channels themselves; it shares
+// the backend, so a thread left in an open keeps the backend until it ends.
 using ChannelOpener = std::function<std::unique_ptr<HidChannel>()>;
 
 // The operating system's HID services. Thread-safe: the controller's scanning thread and the
-// devices' threads call it; the main thread only watches device changes.
+// devices' threads call it; the main thread only watches device changes. The controller shares
+// it with the threads it may leave in a system call, so the last of them may destroy it.
 class HidBackend {
 public:
     virtual ~HidBackend() = default;

@@ -14,9 +14,12 @@
 namespace hid {
 
 struct TJvHidDevice::QueryChannels {
-    QueryChannels(HidBackend& b, ListedDevice l) : backend(b), listed(std::move(l)) {}
+    QueryChannels(std::shared_ptr<HidBackend> b, ListedDevice l)
+        : backend(std::move(b)), listed(std::move(l)) {}
 
-    HidBackend& backend;
+    // Shared: the worker may be left in a call past the controller's end. Declared before the
+    // channels, which close first.
+    std::shared_ptr<HidBackend> backend;
     ListedDevice listed;
     std::unique_ptr<HidChannel> reports;    // read/write
     std::unique_ptr<HidChannel> queryOnly;  // where read/write was refused
@@ -25,7 +28,7 @@ struct TJvHidDevice::QueryChannels {
     HidChannel* forReports(std::optional<OpenRefusal>& tried) {
         if (!reports) {
             OpenRefusal refusal = OpenRefusal::None;
-            reports = backend.open(listed, OpenMode::ReadWrite, refusal);
+            reports = backend->open(listed, OpenMode::ReadWrite, refusal);
             tried = refusal;
         }
         return reports.get();
@@ -39,7 +42,7 @@ struct TJvHidDevice::QueryChannels {
         if (HidChannel* channel = forReports(tried)) {
             return channel;
         }
-        queryOnly = backend.open(listed, OpenMode::QueryOnly);
+        queryOnly = backend->open(listed, OpenMode::QueryOnly);
         return queryOnly.get();
     }
 
@@ -158,8 +161,8 @@ void TJvHidDevice::noteOpen(std::optional<OpenRefusal> refusal) {
 }
 
 ChannelOpener TJvHidDevice::readWriteOpener() const {
-    return [&backend = controller_.backend_, listed = listed_] {
-        return backend.open(listed, OpenMode::ReadWrite);
+    return [backend = controller_.backend_, listed = listed_] {
+        return backend->open(listed, OpenMode::ReadWrite);
     };
 }
 
@@ -309,27 +312,27 @@ namespace {
 // Hands a result made on a device's thread to the main thread, where `apply` runs with the
 // device unless it is gone by then. Made on the main thread; used on the device's thread.
 template <class Result>
-auto resultPoster(MainThread& mainThread, std::weak_ptr<int> alive, TJvHidDevice* device,
-                  std::function<void(TJvHidDevice&, const Result&)> apply) {
-    return
-        [&mainThread, alive = std::move(alive), device, apply = std::move(apply)](Result result) {
-            if (alive.expired()) {
-                return;  // released meanwhile: nothing to post to
+auto resultPoster(std::shared_ptr<MainThreadLink> link, std::weak_ptr<int> alive,
+                  TJvHidDevice* device, std::function<void(TJvHidDevice&, const Result&)> apply) {
+    return [link = std::move(link), alive = std::move(alive), device,
+            apply = std::move(apply)](Result result) {
+        if (alive.expired()) {
+            return;  // released meanwhile: nothing to post to
+        }
+        link->post([alive, device, apply, result = std::move(result)] {
+            if (!alive.expired()) {
+                apply(*device, result);
             }
-            mainThread.post([alive, device, apply, result = std::move(result)] {
-                if (!alive.expired()) {
-                    apply(*device, result);
-                }
-            });
-        };
+        });
+    };
 }
 
 }  // namespace
 
 void TJvHidDevice::answerInOrder(std::function<void()> answer) {
-    auto post = [&mainThread = controller_.mainThread_, alive = std::weak_ptr<int>(alive_),
+    auto post = [link = controller_.link_, alive = std::weak_ptr<int>(alive_),
                  answer = std::move(answer)] {
-        mainThread.post([alive, answer] {
+        link->post([alive, answer] {
             if (!alive.expired()) {
                 answer();
             }
@@ -351,7 +354,7 @@ void TJvHidDevice::readStoredStringLater(std::u16string TJvHidDevice::*stored, S
         return;
     }
     auto post = resultPoster<FetchedText>(
-        controller_.mainThread_, alive, this,
+        controller_.link_, alive, this,
         [stored, done = std::move(done)](TJvHidDevice& device, const FetchedText& fetched) {
             device.noteOpen(fetched.tried);
             if (fetched.text && (device.*stored).empty()) {
@@ -383,7 +386,7 @@ void TJvHidDevice::ReadIndexedStringLater(std::uint8_t index, TJvHidNarrowString
         return;
     }
     auto post = resultPoster<FetchedText>(
-        controller_.mainThread_, alive, this,
+        controller_.link_, alive, this,
         [done = std::move(done)](TJvHidDevice& device, const FetchedText& fetched) {
             device.noteOpen(fetched.tried);
             done(fetched.text ? WideToAnsi(*fetched.text) : std::string());
@@ -409,6 +412,10 @@ std::vector<std::uint8_t> TJvHidDevice::ReadReportDescriptor() {
     return queries()
         .runWaiting(std::move(job), waits::kQuery)
         .value_or(std::vector<std::uint8_t>{});
+}
+
+bool TJvHidDevice::ReadingBegun() const {
+    return reading_ != nullptr && reading_->begun();
 }
 
 void TJvHidDevice::startReading() {

@@ -46,6 +46,12 @@ public:
     bool Attached() const { return attached_; }
     bool IsClaimed() const { return claimed_; }
 
+    // True once the claimed device's reading thread has opened its channel: every report the
+    // device sends from then on reaches OnDeviceData. False before, where the claim started no
+    // reading (no OnDeviceData, no input reports) or the channel did not open. No I/O, never
+    // waits.
+    bool ReadingBegun() const;
+
     // True when the latest attempt to open the device for reading and writing was refused
     // because the user lacks the rights to DevicePath(); false when it opened or failed for
     // another reason. The scan that lists a device makes such an attempt, and so do the

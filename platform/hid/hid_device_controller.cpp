@@ -26,15 +26,18 @@ private:
 
 }  // namespace
 
-TJvHidDeviceController::TJvHidDeviceController(HidBackend& backend, MainThread& mainThread)
-    : backend_(backend), mainThread_(mainThread), alive_(std::make_shared<bool>(true)) {
-    if (!backend_.servicesPresent()) {
+TJvHidDeviceController::TJvHidDeviceController(std::shared_ptr<HidBackend> backend,
+                                               MainThread& mainThread)
+    : backend_(std::move(backend)),
+      mainThread_(mainThread),
+      link_(std::make_shared<MainThreadLink>(mainThread)) {
+    if (!backend_->servicesPresent()) {
         return;
     }
     scanner_ = std::make_unique<JobThread>();
-    std::weak_ptr<bool> alive = alive_;
-    changeWatch_ = backend_.watchDeviceChanges(mainThread_, [this, alive] {
-        if (!alive.expired()) {
+    // A broadcast the backend queued before the controller's end may still come.
+    changeWatch_ = backend_->watchDeviceChanges(mainThread_, [this, link = link_] {
+        if (link->isOpen()) {
             rescan();
         }
     });
@@ -42,7 +45,7 @@ TJvHidDeviceController::TJvHidDeviceController(HidBackend& backend, MainThread& 
 }
 
 TJvHidDeviceController::~TJvHidDeviceController() {
-    alive_.reset();
+    link_->close();
     changeWatch_.reset();
     if (scanner_) {
         static_cast<void>(scanner_->stop(waits::kStop));
@@ -89,17 +92,10 @@ void TJvHidDeviceController::rescan() {
             known.push_back(device->InstanceId());
         }
     }
-    scanner_->queue([&backend = backend_, &mainThread = mainThread_,
-                     alive = std::weak_ptr<bool>(alive_), this, known = std::move(known)] {
-        DeviceScan scan = scanDevices(backend, known);
-        if (alive.expired()) {
-            return;
-        }
-        mainThread.post([alive, this, scan = std::move(scan)] {
-            if (!alive.expired()) {
-                applyScan(scan);
-            }
-        });
+    // The job shares the backend and the link: the system may hold it in an open past the
+    // controller's end.
+    scanner_->queue([backend = backend_, link = link_, this, known = std::move(known)] {
+        link->post([this, scan = scanDevices(*backend, known)] { applyScan(scan); });
     });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/hid/hid_device.h"
 #include "platform/hid/job_thread.h"
 #include "platform/hid/main_thread.h"
+#include "platform/hid/main_thread_link.h"
 
 namespace hid {
 
@@ -30,13 +31,17 @@ using TJvHidNotifyEvent = std::function<void()>;
 // a scanning thread lists and identifies devices and the devices' own threads do their I/O.
 class TJvHidDeviceController {
 public:
-    // Starts the start-up scan when `backend` has HID services; its result raises
-    // OnDeviceChange from the main loop, whatever it found. Both must outlive the controller.
-    TJvHidDeviceController(HidBackend& backend, MainThread& mainThread);
+    // Main thread. Starts the start-up scan when `backend` (not null) has HID services; its
+    // result raises OnDeviceChange from the main loop, whatever it found. `backend` is shared
+    // with the device layer's threads, which keep it while the system holds one of them in a
+    // call; `mainThread` must outlive the controller. Never waits for a device.
+    TJvHidDeviceController(std::shared_ptr<HidBackend> backend, MainThread& mainThread);
     TJvHidDeviceController(const TJvHidDeviceController&) = delete;
     TJvHidDeviceController& operator=(const TJvHidDeviceController&) = delete;
-    // Releases every claimed device (stopping its reading) and drops the list. Waits at most
-    // waits::kStop for each thread the system holds.
+    // Main thread. Releases every claimed device (stopping its reading) and drops the list;
+    // nothing reaches the main thread from the device layer after it. Waits at most
+    // waits::kStop for each thread the system holds; such a thread ends on its own, with the
+    // backend and its channels, once the system returns.
     ~TJvHidDeviceController();
 
     TJvHidEnumerateEvent OnEnumerate;
@@ -89,8 +94,10 @@ private:
     void applyScan(const DeviceScan& scan);
     int indexOf(const TJvHidDevice* device) const;
 
-    HidBackend& backend_;
+    std::shared_ptr<HidBackend> backend_;
     MainThread& mainThread_;
+    // The device layer's threads post through it; closed first at the controller's end.
+    std::shared_ptr<MainThreadLink> link_;
     int devThreadSleepTime_ = 100;
     bool rescanning_ = false;     // a scan result and its handlers are being applied
     bool scanPending_ = false;    // a scan is under way
@@ -99,8 +106,6 @@ private:
     std::vector<std::unique_ptr<TJvHidDevice>> devices_;
     std::unique_ptr<JobThread> scanner_;
     std::unique_ptr<Subscription> changeWatch_;
-    // Lets queued calls see whether the controller still exists.
-    std::shared_ptr<bool> alive_;
     // Shared with the reading threads, whose last batch may end after the controller.
     std::shared_ptr<std::uint64_t> droppedReports_ = std::make_shared<std::uint64_t>(0);
 };

@@ -36,6 +36,8 @@ struct ReadingThread::Exchange {
     // The channel while the thread reads on it, so that stops and detaches can wake it. Under
     // `mutex`; the thread opens and closes it outside, where the system may hold it.
     HidChannel* reading = nullptr;
+    // Set once, when the channel is open and the thread may read on it.
+    std::atomic<bool> begun{false};
 
     // Main thread only.
     bool closed = false;             // stopped: nothing more is handed out
@@ -72,6 +74,7 @@ struct ReadingThread::Exchange {
             return false;
         }
         reading = &channel;
+        begun.store(true, std::memory_order_release);
         return true;
     }
 
@@ -213,6 +216,10 @@ ReadingThread::ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& d
           }
       }) {
     exchange_->resume = deliverCall_.get();
+}
+
+bool ReadingThread::begun() const {
+    return exchange_->begun.load(std::memory_order_acquire);
 }
 
 ReadingThread::~ReadingThread() {

@@ -42,6 +42,10 @@ public:
     // first handler run during the stop threw, so the caller can finish its own clean-up first.
     std::exception_ptr stop();
 
+    // Any thread, never waits. True once the thread has opened its channel and may read: the
+    // system keeps every report the device sends from then on for it.
+    bool begun() const;
+
     // Shared with calls queued on the main thread, which may run after the stop.
     struct Exchange;
 

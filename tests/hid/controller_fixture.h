@@ -9,18 +9,35 @@
 #include "platform/hid/hid_device_controller.h"
 #include "platform/hid/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
+#include "tests/hid/rescue_if_stuck.h"
 
-// A controller over the simulated backend, driven by a hand-cranked main loop.
+// A controller over the simulated backend, driven by a hand-cranked main loop. Every test ends
+// with the controller gone and no thread of the device layer left: each one holds the backend
+// the controller was given while it runs, so that backend must be let go.
 class ControllerFixture : public ::testing::Test {
 protected:
     hid::sim::SimulatedBackend sim;
     hid::PlainMainLoop loop;
     std::unique_ptr<hid::TJvHidDeviceController> controller;
+    // The backend the controller was given.
+    std::weak_ptr<hid::HidBackend> handedOut;
     int deviceChanges = 0;
 
     void makeController() {
-        controller = std::make_unique<hid::TJvHidDeviceController>(sim, loop);
+        const auto backend = sim.sharedHandle();
+        handedOut = backend;
+        controller = std::make_unique<hid::TJvHidDeviceController>(backend, loop);
         controller->OnDeviceChange = [this] { ++deviceChanges; };
+    }
+
+    void TearDown() override {
+        controller.reset();
+        EXPECT_TRUE(allThreadsEnded()) << "a thread of the device layer outlived the test";
+    }
+
+    // Waits until every thread the controller left in a call has ended and let the backend go.
+    bool allThreadsEnded() const {
+        return eventually([&] { return handedOut.expired(); });
     }
 
     // Runs queued calls until none is left and no scan is under way (broadcasts, the start-up
@@ -32,11 +49,10 @@ protected:
                       std::chrono::seconds(20));
     }
 
-    // Runs the loop until the device's reading thread has begun reading: reports sent from
-    // then on are delivered.
-    bool waitForReading(hid::sim::SimulatedBackend::DeviceId id) {
-        return loop.runUntil([&] { return sim.readingChannelCount(id) > 0; },
-                             std::chrono::seconds(20));
+    // Runs the loop until the claimed device's reading has begun: reports sent from then on
+    // are delivered.
+    bool waitForReading(const hid::TJvHidDevice* device) {
+        return loop.runUntil([&] { return device->ReadingBegun(); }, std::chrono::seconds(20));
     }
 
     // The list as instance identities, attached ones plain and unplugged ones in brackets.
@@ -57,5 +73,23 @@ protected:
         profile.attributes.VendorID = vid;
         profile.attributes.ProductID = pid;
         return profile;
+    }
+};
+
+// A board claimed with its reading running, as the window holds it.
+class HeldBoard : public ControllerFixture {
+protected:
+    hid::sim::SimulatedBackend::DeviceId board = 0;
+    hid::TJvHidDevice* held = nullptr;
+    int deliveries = 0;
+
+    void SetUp() override {
+        board = sim.plug(board::simulatedBoard());
+        makeController();
+        controller->OnDeviceData = [this](hid::TJvHidDevice*, std::uint8_t, const std::uint8_t*,
+                                          std::uint16_t) { ++deliveries; };
+        settle();
+        ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
+        ASSERT_TRUE(waitForReading(held));
     }
 };

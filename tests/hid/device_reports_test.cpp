@@ -42,7 +42,7 @@ protected:
         };
         settle();
         ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
-        ASSERT_TRUE(waitForReading(board));
+        ASSERT_TRUE(waitForReading(held));
     }
 
     bool waitForDeliveries(std::size_t count) {
@@ -110,7 +110,7 @@ TEST_F(ClaimedBoard, WriteFailsWhenRefusedUnwritableOrGone) {
         SCOPED_TRACE(c.name);
         const auto id = sim.plug(board::simulatedBoard());
         hid::PlainMainLoop ownLoop;
-        hid::TJvHidDeviceController ownController(sim, ownLoop);
+        hid::TJvHidDeviceController ownController(sim.sharedHandle(), ownLoop);
         settleLoop(ownLoop, &ownController);
         TJvHidDevice* device = nullptr;  // claimed, so that it stays listed after an unplug
         ASSERT_TRUE(ownController.ClaimDeviceAt(ownController.Count() - 1, device));

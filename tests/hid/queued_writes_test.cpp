@@ -21,23 +21,8 @@ using namespace std::chrono_literals;
 using hid::TJvHidDevice;
 using Bytes = std::vector<std::uint8_t>;
 
-// A board claimed with reading running, as the window holds it.
-class QueuedWrites : public ControllerFixture {
+class QueuedWrites : public HeldBoard {
 protected:
-    hid::sim::SimulatedBackend::DeviceId board = 0;
-    TJvHidDevice* held = nullptr;
-    int deliveries = 0;
-
-    void SetUp() override {
-        board = sim.plug(board::simulatedBoard());
-        makeController();
-        controller->OnDeviceData = [this](TJvHidDevice*, std::uint8_t, const std::uint8_t*,
-                                          std::uint16_t) { ++deliveries; };
-        settle();
-        ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
-        ASSERT_TRUE(waitForReading(board));
-    }
-
     bool queue(const Bytes& report) {
         return held->WriteReportQueued(report.data(), static_cast<std::uint32_t>(report.size()));
     }

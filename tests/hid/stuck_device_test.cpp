@@ -53,26 +53,15 @@ const Stuck kStuckCases[] = {
          const Bytes report{0x00, 0x01};
          EXPECT_TRUE(device.WriteReportQueued(report.data(), 2));
      }},
-    // An open that never returns is left out until a thread left inside it holds the backend
-    // by shared ownership: here the fixture's backend can go before that thread leaves it.
+    {"open never returns", [](SimulatedBackend& sim, auto, bool on) { sim.setOpensBlocked(on); },
+     [](const SimulatedBackend& sim, auto) { return sim.blockedOpenCount(); },
+     [](TJvHidDevice& device, bool& answered) {
+         device.ReadIndexedStringLater(board::kInterfaceStringIndex,
+                                       [&answered](const std::string&) { answered = true; });
+     }},
 };
 
-class StuckBoard : public ControllerFixture, public ::testing::WithParamInterface<Stuck> {
-protected:
-    SimulatedBackend::DeviceId board = 0;
-    TJvHidDevice* held = nullptr;
-    int deliveries = 0;
-
-    void SetUp() override {
-        board = sim.plug(board::simulatedBoard());
-        makeController();
-        controller->OnDeviceData = [this](TJvHidDevice*, std::uint8_t, const std::uint8_t*,
-                                          std::uint16_t) { ++deliveries; };
-        settle();
-        ASSERT_TRUE(controller->ClaimDeviceAt(0, held));
-        ASSERT_TRUE(waitForReading(board));
-    }
-};
+class StuckBoard : public HeldBoard, public ::testing::WithParamInterface<Stuck> {};
 
 TEST_P(StuckBoard, TheMainThreadGoesOnAndTheReleaseLeavesNothingBehind) {
     const Stuck& stuck = GetParam();
@@ -137,11 +126,9 @@ TEST_F(ControllerFixture, SynchronousCallsOnAStuckBoardFailAfterTheirBound) {
 }
 
 // A scan whose open the system holds: the main loop goes on, the controller's end returns,
-// and the scan's channel closes once the open returns.
-// Disabled: once the open is let go, the left scanning thread goes on inside the simulated
-// backend, which the fixture destroys at the test's end; the test needs a way to see that
-// thread leave the backend before it may end.
-TEST_F(ControllerFixture, DISABLED_AScanHeldInAnOpenHoldsUpNeitherTheLoopNorTheEnd) {
+// and the left scanning thread, which keeps the backend, closes the scan's channel and ends
+// once the open returns.
+TEST_F(ControllerFixture, AScanHeldInAnOpenHoldsUpNeitherTheLoopNorTheEnd) {
     sim.setOpensBlocked(true);
     const auto board = sim.plug(board::simulatedBoard());
     makeController();
@@ -155,8 +142,10 @@ TEST_F(ControllerFixture, DISABLED_AScanHeldInAnOpenHoldsUpNeitherTheLoopNorTheE
         controller.reset();
         EXPECT_TRUE(guard.returnedOnItsOwn()) << "the controller's end waited for the open";
     }
+    EXPECT_FALSE(handedOut.expired()) << "the scanning thread left in the open lost its backend";
     sim.setOpensBlocked(false);
-    EXPECT_TRUE(eventually([&] { return sim.openChannelCount(board) == 0; }));
+    EXPECT_TRUE(allThreadsEnded());
+    EXPECT_EQ(sim.openChannelCount(board), 0);
     settle();
     EXPECT_EQ(deviceChanges, 0) << "a scan result reached the main thread after the end";
 }

@@ -1,6 +1,7 @@
 // The backend's listing and hot-plug through the real libudev over umockdev's fake sysfs.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,10 @@ FakeHidDevice virtualPad() {
 class UdevBackendTest : public ::testing::Test {
 protected:
     UmockdevTestbed testbed;
-    LinuxHidBackend backend{stderr, {}};
+    // Shared, as a controller over it shares it with its threads.
+    std::shared_ptr<LinuxHidBackend> sharedBackend =
+        std::make_shared<LinuxHidBackend>(stderr, AccessHint{});
+    LinuxHidBackend& backend = *sharedBackend;
 };
 
 TEST_F(UdevBackendTest, EmptySystemListsNothing) {
@@ -200,7 +204,7 @@ protected:
     int changes = 0;
 
     std::unique_ptr<TJvHidDeviceController> startController() {
-        auto controller = std::make_unique<TJvHidDeviceController>(backend, loop);
+        auto controller = std::make_unique<TJvHidDeviceController>(sharedBackend, loop);
         controller->OnDeviceChange = [this] { ++changes; };
         return controller;
     }

@@ -83,7 +83,7 @@ TEST_F(CtlRecordTest, WritesTheHeaderThenEachReportAsItArrives) {
     const auto id = sim.plug(namedBoard());
     board = std::thread([&] {
         ASSERT_TRUE(fileHas("# S: serial A-1\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x01});
         sim.sendInputReport(id, {0x00, 0x00});
     });
@@ -114,7 +114,7 @@ TEST_F(CtlRecordTest, KeepsLinesAddedByOthersMeanwhile) {
         auto appender = recording::OutputAppender::open(file(), error);
         ASSERT_NE(appender, nullptr) << error;
         ASSERT_TRUE(appender->append(fixedTime(), Bytes{0x00, 0x04}));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x01});
     });
     EXPECT_EQ(run({"record", file(), "--count", "1"}), ctl::kSuccess) << err.text();
@@ -126,7 +126,7 @@ TEST_F(CtlRecordTest, GoesToStandardOutputWithoutAFile) {
     const auto id = sim.plug(namedBoard());
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("I: 3 04cc 1235\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x80});
     });
     EXPECT_EQ(run({"record", "-", "--count", "1"}), ctl::kSuccess) << err.text();
@@ -197,7 +197,7 @@ TEST_F(CtlRecordTest, RecordsAnyDeviceAtAPath) {
     const auto id = sim.plug(other);
     board = std::thread([&] {
         ASSERT_TRUE(fileHas("I: 3 1209 0001\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x01, 0xAA, 0x55});
     });
     EXPECT_EQ(run({"record", file(), "--path", "/dev/hidraw7", "--count", "1"}), ctl::kSuccess)
@@ -257,7 +257,7 @@ TEST_F(CtlRecordTest, AnUnplugEndsTheRecordingAsAValidFile) {
     const auto id = sim.plug(namedBoard());
     board = std::thread([&] {
         ASSERT_TRUE(fileHas("# S: serial A-1\n"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x01});
         ASSERT_TRUE(fileHas("E: 0.000000 1 01\n"));
         sim.unplug(id);

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -149,7 +150,7 @@ protected:
     SharedText err;
     ScriptPipe script;  // script's standard input
     std::atomic<bool> stop{false};
-    ctl::CtlSession session{sim, loop, io()};
+    ctl::CtlSession session{sim.sharedHandle(), loop, io()};
     std::thread board;
 
     ~CtlSessionTest() override {
@@ -165,17 +166,32 @@ protected:
 
     int run(std::vector<std::string> arguments) { return runOn(session, std::move(arguments)); }
 
-    // The watch's reading thread opens a channel of its own once the board is claimed; a report
-    // the board sends before it reads is lost, as on a real system. The board thread waits.
-    bool readingBegun(hid::sim::SimulatedBackend::DeviceId id) {
+    // The command's reading thread opens a channel of its own once the board is claimed; a
+    // report the board sends before that is lost, as on a real system. The board thread waits,
+    // asking the device on the main thread, where the command runs the loop.
+    bool readingBegun() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (sim.readingChannelCount(id) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto answer = std::make_shared<std::promise<bool>>();
+            std::future<bool> begun = answer->get_future();
+            loop.post([this, answer] { answer->set_value(claimedDeviceReads()); });
+            if (begun.wait_until(deadline) == std::future_status::ready && begun.get()) {
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return true;
+        return false;
+    }
+
+    // Main thread: whether a device the command holds is being read.
+    bool claimedDeviceReads() {
+        const hid::TJvHidDeviceController* controller = session.controller();
+        for (int i = 0; controller != nullptr && i < controller->Count(); ++i) {
+            if (controller->DeviceAt(i)->ReadingBegun()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static int runOn(ctl::CtlSession& on, std::vector<std::string> arguments) {

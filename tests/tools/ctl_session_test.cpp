@@ -256,7 +256,7 @@ TEST_P(WatchReports, GiveTheStateThenOneLinePerChangeUntilCount) {
     const auto id = sim.plug(profile);
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("state"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         for (const Bytes& report : GetParam().reports) {
             sim.sendInputReport(id, report);
         }
@@ -312,7 +312,7 @@ TEST_F(CtlSessionTest, WatchDecodesEachReportByTheBoardsDescriptor) {
     const auto id = sim.plug(profile);
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
-        ASSERT_TRUE(readingBegun(id));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(id, {0x00, 0x00, 0x05});
         sim.sendInputReport(id, {0x00, 0xFF, 0x80});
     });
@@ -391,7 +391,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
     const auto first = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     board = std::thread([&] {
         ASSERT_TRUE(out.waitFor("watching"));
-        ASSERT_TRUE(readingBegun(first));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(first, {0x00, 0x01});
         sim.sendInputReport(first, {0x00, 0x00});
         ASSERT_TRUE(out.waitFor(R"("released")"));
@@ -401,7 +401,7 @@ TEST_F(CtlSessionTest, WatchFollowsUnplugAndReplug) {
         ASSERT_TRUE(out.waitFor(R"("plugged","path":"/dev/hidraw5")"));
         // The new claim starts from an unknown state: its first report is the state again, and
         // only the change after it counts.
-        ASSERT_TRUE(readingBegun(again));
+        ASSERT_TRUE(readingBegun());
         sim.sendInputReport(again, {0x00, 0x00});
         sim.sendInputReport(again, {0x00, 0x01});
     });
@@ -550,16 +550,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The simulated system, with the board unplugged just as one kind of string request reaches it.
 class UnplugAtStringRequest : public hid::HidBackend {
 public:
-    UnplugAtStringRequest(hid::sim::SimulatedBackend& sim, hid::sim::SimulatedBackend::DeviceId id,
-                          hid::StringRequest at)
-        : sim_(sim), id_(id), at_(at) {}
+    UnplugAtStringRequest(const hid::sim::SimulatedBackend& sim,
+                          hid::sim::SimulatedBackend::DeviceId id, hid::StringRequest at)
+        : sim_(sim.sharedHandle()), id_(id), at_(at) {}
 
-    bool servicesPresent() const override { return sim_.servicesPresent(); }
-    std::vector<hid::ListedDevice> listDevices() override { return sim_.listDevices(); }
+    bool servicesPresent() const override { return sim_->servicesPresent(); }
+    std::vector<hid::ListedDevice> listDevices() override { return sim_->listDevices(); }
     using hid::HidBackend::open;
     std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device, hid::OpenMode mode,
                                           hid::OpenRefusal& refusal) override {
-        auto channel = sim_.open(device, mode, refusal);
+        auto channel = sim_->open(device, mode, refusal);
         if (!channel) {
             return nullptr;
         }
@@ -567,7 +567,7 @@ public:
     }
     std::unique_ptr<hid::Subscription> watchDeviceChanges(
         hid::MainThread& mainThread, std::function<void()> broadcast) override {
-        return sim_.watchDeviceChanges(mainThread, std::move(broadcast));
+        return sim_->watchDeviceChanges(mainThread, std::move(broadcast));
     }
 
 private:
@@ -589,7 +589,7 @@ private:
         }
         bool readString(hid::StringRequest request, std::span<char16_t> buffer) override {
             if (request.kind == owner_.at_.kind && request.index == owner_.at_.index) {
-                owner_.sim_.unplug(owner_.id_);
+                owner_.sim_->unplug(owner_.id_);
             }
             return inner_->readString(request, buffer);
         }
@@ -599,7 +599,7 @@ private:
         std::unique_ptr<hid::HidChannel> inner_;
     };
 
-    hid::sim::SimulatedBackend& sim_;
+    std::shared_ptr<hid::sim::SimulatedBackend> sim_;
     hid::sim::SimulatedBackend::DeviceId id_;
     hid::StringRequest at_;
 };
@@ -616,8 +616,8 @@ class BoardGoneDuringStrings : public CtlSessionTest,
 // pass for the board's strings.
 TEST_P(BoardGoneDuringStrings, IsAnIoError) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
-    UnplugAtStringRequest vanishing(sim, id, GetParam().unplugAt);
-    ctl::CtlSession onVanishing(vanishing, loop, io());
+    ctl::CtlSession onVanishing(
+        std::make_shared<UnplugAtStringRequest>(sim, id, GetParam().unplugAt), loop, io());
     EXPECT_EQ(runOn(onVanishing, GetParam().arguments), ctl::kIoError);
     EXPECT_EQ(out.text(), "");
     expectOneErrorLine("the board at /dev/hidraw0 was unplugged while its strings were read");
@@ -657,7 +657,7 @@ TEST_P(FailedOutput, IsReportedOnce) {
     if (GetParam().linesAccepted > 0) {
         board = std::thread([&] {
             ASSERT_TRUE(out.waitFor("watching"));
-            ASSERT_TRUE(readingBegun(id));
+            ASSERT_TRUE(readingBegun());
             sim.sendInputReport(id, {0x00, 0x01});
         });
     }

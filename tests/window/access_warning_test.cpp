@@ -130,7 +130,7 @@ TEST_F(AccessWarning, WhileTheBoxIsShownDeviceChangesAndReadingGoOn) {
     ASSERT_TRUE(waitForNoBoard());
     const auto board = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
-    ASSERT_TRUE(waitForReading(board));
+    ASSERT_TRUE(waitForReading());
     sim.sendInputReport(board, {0x00, 0x01});
     EXPECT_TRUE(waitFor([&] { return delivered == 1; }));
     EXPECT_EQ(form->StaticText1->caption(), QStringLiteral("INT1 pressed"));

@@ -28,7 +28,7 @@ class BoardWindow : public ::testing::Test {
 protected:
     // Makes and shows the window, as the program's start does.
     void open() {
-        form = std::make_unique<TfrmMain>(sim, mainThread);
+        form = std::make_unique<TfrmMain>(sim.sharedHandle(), mainThread);
         form->show();
     }
 
@@ -48,9 +48,9 @@ protected:
     bool waitForBoard() {
         return waitFor([&] { return form->BoardDevice != nullptr; });
     }
-    // Until the board's reading thread has begun reading: reports sent from then on arrive.
-    bool waitForReading(hid::sim::SimulatedBackend::DeviceId board) {
-        return waitFor([&] { return sim.readingChannelCount(board) > 0; });
+    // Until the claimed board's reading has begun: reports sent from then on arrive.
+    bool waitForReading() {
+        return waitFor([&] { return form->BoardDevice && form->BoardDevice->ReadingBegun(); });
     }
     // A click on an identity button and the read it starts coming back to `label`, which
     // shows a mark until then. False when the read never came back.

@@ -146,7 +146,7 @@ TEST_F(IdentityStrings, ABoardThatNeverAnswersLeavesTheWindowAnsweringAndClosing
     countDeliveries();
     const auto board = sim.plug(board::simulatedBoard());
     ASSERT_TRUE(waitForBoard());
-    ASSERT_TRUE(waitForReading(board));
+    ASSERT_TRUE(waitForReading());
     sim.setStringsBlocked(board, true);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return sim.blockedStringCount(board) == 1; }));

@@ -35,7 +35,7 @@ protected:
         countDeliveries();
         board = sim.plug(std::move(profile));
         ASSERT_TRUE(waitForBoard());
-        ASSERT_TRUE(waitForReading(board));
+        ASSERT_TRUE(waitForReading());
     }
 
     // Sends one report and waits until the form has handled it.

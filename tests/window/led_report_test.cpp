@@ -94,7 +94,7 @@ TEST_F(BoardWindow, ABoardThatStopsTakingReportsNeitherFreezesTheWindowNorItsClo
     open();
     countDeliveries();
     ASSERT_TRUE(waitForBoard());
-    ASSERT_TRUE(waitForReading(board));
+    ASSERT_TRUE(waitForReading());
     writtenTo(board, 1);
     sim.setWritesBlocked(board, true);
     clickBox(0);

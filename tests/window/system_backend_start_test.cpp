@@ -17,7 +17,7 @@ namespace {
 class SystemBackendStart : public BoardWindow {};
 
 TEST_F(SystemBackendStart, WithoutABoardTheWindowShowsNoBoardAndStaysResponsive) {
-    const auto backend = hid::makeSystemBackend({});
+    const std::shared_ptr<hid::HidBackend> backend = hid::makeSystemBackend({});
     for (const auto& listed : backend->listDevices()) {
         auto channel = backend->open(listed, hid::OpenMode::QueryOnly);
         hid::DeviceAttributes attributes;
@@ -32,7 +32,7 @@ TEST_F(SystemBackendStart, WithoutABoardTheWindowShowsNoBoardAndStaysResponsive)
         std::unique_ptr<TfrmMain>& window;
         ~CloseFirst() { window.reset(); }
     } closeFirst{form};
-    form = std::make_unique<TfrmMain>(*backend, mainThread);
+    form = std::make_unique<TfrmMain>(backend, mainThread);
     form->show();
     bool loopRan = false;
     mainThread.post([&] { loopRan = true; });

@@ -35,7 +35,7 @@ protected:
         countDeliveries();
         const auto board = sim.plug(board::simulatedBoard());
         ASSERT_TRUE(waitForBoard());
-        ASSERT_TRUE(waitForReading(board));
+        ASSERT_TRUE(waitForReading());
         form->LedBoxes[2]->click();
         const int before = delivered;
         sim.sendInputReport(board, {0x00, 0x01});

@@ -1,6 +1,7 @@
 #include "tools/ctl/ctl_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tools/ctl/ctl_command.h"
 
@@ -11,8 +12,12 @@ constexpr auto kStartUpLimit = std::chrono::seconds(10);
 
 }  // namespace
 
-CtlSession::CtlSession(hid::HidBackend& backend, hid::PlainMainLoop& loop, SessionIo io)
-    : backend_(backend), loop_(loop), io_(std::move(io)), output_(io_.out, io_.err, io_.outError) {}
+CtlSession::CtlSession(std::shared_ptr<hid::HidBackend> backend, hid::PlainMainLoop& loop,
+                       SessionIo io)
+    : backend_(std::move(backend)),
+      loop_(loop),
+      io_(std::move(io)),
+      output_(io_.out, io_.err, io_.outError) {}
 
 CtlSession::~CtlSession() = default;
 
@@ -42,7 +47,7 @@ hid::TJvHidDeviceController* CtlSession::controller() {
     if (controller_) {
         return controller_.get();
     }
-    if (!backend_.servicesPresent()) {
+    if (!backend_->servicesPresent()) {
         return nullptr;
     }
     controller_ = std::make_unique<hid::TJvHidDeviceController>(backend_, loop_);

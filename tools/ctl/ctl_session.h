@@ -37,7 +37,8 @@ public:
     // counts); an interrupt or a device change wakes the loop sooner.
     static constexpr std::chrono::milliseconds kLoopSlice{50};
 
-    CtlSession(hid::HidBackend& backend, hid::PlainMainLoop& loop, SessionIo io);
+    // `backend` is shared with the controller's threads; `loop` must outlive the session.
+    CtlSession(std::shared_ptr<hid::HidBackend> backend, hid::PlainMainLoop& loop, SessionIo io);
     CtlSession(const CtlSession&) = delete;
     CtlSession& operator=(const CtlSession&) = delete;
     ~CtlSession();
@@ -62,7 +63,7 @@ public:
     // Device changes seen so far, for waits that end at the next one.
     int deviceChanges() const { return deviceChanges_; }
 
-    hid::HidBackend& backend() { return backend_; }
+    hid::HidBackend& backend() { return *backend_; }
     hid::PlainMainLoop& loop() { return loop_; }
     CommandOutput& output() { return output_; }
     bool stopRequested() const { return io_.stop; }
@@ -75,7 +76,7 @@ public:
     void setOutputRecording(recording::OutputAppender* appender) { outputRecording_ = appender; }
 
 private:
-    hid::HidBackend& backend_;
+    std::shared_ptr<hid::HidBackend> backend_;
     hid::PlainMainLoop& loop_;
     SessionIo io_;
     CommandOutput output_;

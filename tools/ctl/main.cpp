@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
     hid::PlainMainLoop loop;
     // Before the backend and the session, which may start threads: they inherit its signal mask.
     const ctl::InterruptWatch interrupts(loop);
-    const auto backend = hid::makeSystemBackend(board::accessHint("dorlit-ctl"));
     int status = ctl::kSuccess;
     {
         ctl::CtlSession session(
-            *backend, loop,
+            hid::makeSystemBackend(board::accessHint("dorlit-ctl")), loop,
             {output.stream(), std::cerr, [] { return std::chrono::system_clock::now(); },
              interrupts.stop(), [&output] { return output.error(); }, 0});
         status = session.run(std::get<ctl::Invocation>(parsed));

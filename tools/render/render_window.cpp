@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
 
     hid::sim::SimulatedBackend backend;
     gui::QtMainThread mainThread;
-    TfrmMain form(backend, mainThread);
+    TfrmMain form(backend.sharedHandle(), mainThread);
     form.show();
     const bool atDesignScale = qFuzzyCompare(form.devicePixelRatioF(), 1.0);
     bool saved = !atDesignScale || save(form, folder, QStringLiteral("window-start.png"));

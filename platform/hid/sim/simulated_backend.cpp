@@ -334,7 +334,13 @@ private:
 
 SimulatedBackend::SimulatedBackend() : state_(std::make_shared<State>()) {}
 
+SimulatedBackend::SimulatedBackend(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
 SimulatedBackend::~SimulatedBackend() = default;
+
+std::shared_ptr<SimulatedBackend> SimulatedBackend::sharedHandle() const {
+    return std::shared_ptr<SimulatedBackend>(new SimulatedBackend(state_));
+}
 
 SimulatedBackend::DeviceId SimulatedBackend::plug(DeviceProfile profile) {
     DeviceId id;

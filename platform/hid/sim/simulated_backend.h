@@ -49,6 +49,11 @@ public:
     SimulatedBackend();
     ~SimulatedBackend() override;
 
+    // Another backend on the same simulated system, for a controller to own: what goes through
+    // either acts on the same devices. It may outlive this object, as a thread the controller
+    // leaves in a call keeps it, so a test can watch it expire once every such thread has ended.
+    std::shared_ptr<SimulatedBackend> sharedHandle() const;
+
     // Makes the device present and sends one device-change broadcast.
     DeviceId plug(DeviceProfile profile);
     // Makes the device absent (its channels fail from now on) and sends one broadcast.
@@ -91,8 +96,8 @@ public:
     int openChannelCount(DeviceId id) const;
 
     // Channels open on the device (on any device, without `id`) that have begun reading input
-    // reports: a report sent from now on reaches them. Reading threads open their own channels,
-    // so a test waits for this before it sends reports to a freshly claimed device.
+    // reports: a report sent from now on reaches them. A claimed device's ReadingBegun() says
+    // as much from the controller's side.
     int readingChannelCount(DeviceId id) const;
     int readingChannelCount() const;
 
@@ -116,6 +121,8 @@ public:
     struct State;  // shared with the channels, which may outlive a plug
 
 private:
+    explicit SimulatedBackend(std::shared_ptr<State> state);
+
     void queueRead(DeviceId id, std::vector<std::uint8_t> report,
                    std::optional<std::uint32_t> error);
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,24 +59,12 @@ void PrintTo(const DeliveredReport& report, std::ostream* out) {
     }
 }
 
-// Whether this process has `node` open (the claimed device's reading thread, once it reads).
-bool holdsNode(const std::string& node) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError) == node) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The controller on the system backend with a plain main loop, as the program uses them, plus
 // a record of every broadcast and delivered report.
 class ControllerOnKernel {
 public:
     ControllerOnKernel() : backend_(hid::makeSystemBackend({})) {
-        controller_ = std::make_unique<TJvHidDeviceController>(*backend_, loop_);
+        controller_ = std::make_unique<TJvHidDeviceController>(backend_, loop_);
         controller_->OnDeviceChange = [this] { ++changes; };
         controller_->OnDeviceData = [this](TJvHidDevice*, std::uint8_t id, const std::uint8_t* data,
                                            std::uint16_t size) {
@@ -120,8 +107,7 @@ public:
                 }
                 // The reading thread opens the node itself; what the device sends before that
                 // is not queued for this program, as on any system.
-                const std::string node = claimed->DevicePath();
-                runUntil([&] { return holdsNode(node); });
+                runUntil([&] { return claimed->ReadingBegun(); });
                 return claimed;
             }
         }
@@ -136,7 +122,7 @@ public:
 
 private:
     hid::PlainMainLoop loop_;
-    std::unique_ptr<hid::HidBackend> backend_;
+    std::shared_ptr<hid::HidBackend> backend_;
     std::unique_ptr<TJvHidDeviceController> controller_;
 };
 
