@@ -60,6 +60,10 @@ bool useTheBoard(TfrmMain& form, hid::sim::SimulatedBackend& backend,
         button->click();
     }
     form.LedBoxes[2]->click();
+    // A report sent before the board's reading thread reads is lost, as on a real system.
+    if (!QTest::qWaitFor([&] { return backend.readingChannelCount(board) > 0; }, 5000)) {
+        return false;
+    }
     backend.sendInputReport(board, {0x00, 0x01});
     return QTest::qWaitFor([&] { return form.StaticText1->caption() == u"INT1 pressed"; }, 5000);
 }
