@@ -75,6 +75,7 @@ std::size_t languageListLength(const StringBuffer& languages) {
 struct FetchedText {
     std::optional<OpenRefusal> tried;
     std::optional<std::u16string> text;
+    bool answered = false;  // the device gave the string asked for (which a check may reject)
 };
 
 using Channels = TJvHidDevice::QueryChannels;
@@ -85,6 +86,7 @@ FetchedText fetchString(Channels& channels, StringRequest request) {
     HidChannel* channel = channels.forQueries(fetched.tried);
     StringBuffer buffer{};
     if (channel != nullptr && channel->readString(request, buffer)) {
+        fetched.answered = true;
         fetched.text = textOf(buffer);
     }
     return fetched;
@@ -100,6 +102,7 @@ FetchedText fetchSerial(Channels& channels) {
     if (channel == nullptr || !channel->readString({StringKind::SerialNumber, 0}, serial)) {
         return fetched;
     }
+    fetched.answered = true;
     StringBuffer languages;
     languages.fill(0xFFFF);
     static_cast<void>(channel->readString({StringKind::Indexed, 0}, languages));
@@ -279,6 +282,26 @@ std::string TJvHidDevice::ReadIndexedString(std::uint8_t index) {
     }
     noteOpen(fetched->tried);
     return fetched->text ? WideToAnsi(*fetched->text) : std::string();
+}
+
+TJvHidDevice::StringAnswer TJvHidDevice::AskString(StringRequest request,
+                                                   std::chrono::milliseconds bound) {
+    if (!mayQuery()) {
+        return {StringAnswer::Outcome::Refused, {}};
+    }
+    std::function<FetchedText()> job = [channels = queryChannels(), request] {
+        return request.kind == StringKind::SerialNumber ? fetchSerial(*channels)
+                                                        : fetchString(*channels, request);
+    };
+    const auto fetched = queries().runWaiting(std::move(job), bound);
+    if (!fetched) {
+        return {StringAnswer::Outcome::NoAnswer, {}};
+    }
+    noteOpen(fetched->tried);
+    if (!fetched->answered) {
+        return {StringAnswer::Outcome::Refused, {}};
+    }
+    return {StringAnswer::Outcome::Text, fetched->text.value_or(std::u16string())};
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -84,6 +85,21 @@ public:
     // The string descriptor `index` as narrow text (Windows-1252), or empty text on failure or
     // after waits::kQuery; index 0 gives empty text without a request. Nothing is kept.
     std::string ReadIndexedString(std::uint8_t index);
+
+    // What one string read gave: the text; a refusal (the device or the system said no, or
+    // the device could not be opened); or no answer within the bound.
+    struct StringAnswer {
+        enum class Outcome { Text, Refused, NoAnswer };
+        Outcome outcome = Outcome::NoAnswer;
+        std::u16string text;
+    };
+
+    // Reads the string `request` names on the query worker and waits at most `bound`, for a
+    // caller that must tell a failed read from empty text. The serial number is checked
+    // against the language list as ReadSerialString checks it: one the check rejects is
+    // empty text. Nothing is stored. Refused where the device may not be asked. A read left without
+    // an answer keeps the worker, so the reads after it wait behind it.
+    StringAnswer AskString(StringRequest request, std::chrono::milliseconds bound);
 
     // The same reads without waiting: each returns at once and `done` later gets the text on
     // the main thread, as the synchronous read would have given it (stored text at once in a

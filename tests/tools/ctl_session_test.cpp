@@ -164,14 +164,61 @@ TEST_F(CtlSessionTest, StringsFollowTheNarrowRuleAndStayPlainText) {
                           "\n");
 }
 
-TEST_F(CtlSessionTest, MissingStringsAreEmpty) {
+struct RefusalCase {
+    bool hasManufacturer;
+    bool hasInterface;
+    int status;
+    std::string errorLine;  // empty: nothing on stderr
+};
+
+class RefusedStrings : public CtlSessionTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A refused string shows empty. The board's own strings must be there, so their refusal is a
+// failure; the interface string is optional firmware, and a board without it still passes.
+TEST_P(RefusedStrings, ShowEmptyAndOnlyTheBoardsOwnFail) {
     auto profile = boardAt("/dev/hidraw0", u"A-1");
-    profile.manufacturer.reset();
-    profile.indexedStrings.clear();
+    if (!GetParam().hasManufacturer) {
+        profile.manufacturer.reset();
+    }
+    if (!GetParam().hasInterface) {
+        profile.indexedStrings.clear();
+    }
     sim.plug(profile);
-    EXPECT_EQ(run({"strings"}), ctl::kSuccess);
-    EXPECT_NE(out.text().find("Manufacturer:  \n"), std::string::npos) << out.text();
-    EXPECT_NE(out.text().find("Interface:     \n"), std::string::npos) << out.text();
+    EXPECT_EQ(run({"strings"}), GetParam().status);
+    EXPECT_NE(out.text().find("Serial number: A-1\n"), std::string::npos) << out.text();
+    if (!GetParam().hasManufacturer) {
+        EXPECT_NE(out.text().find("Manufacturer:  \n"), std::string::npos) << out.text();
+    }
+    if (!GetParam().hasInterface) {
+        EXPECT_NE(out.text().find("Interface:     \n"), std::string::npos) << out.text();
+    }
+    if (GetParam().errorLine.empty()) {
+        EXPECT_EQ(err.text(), "");
+    } else {
+        expectOneErrorLine(GetParam().errorLine);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedStrings,
+    ::testing::Values(RefusalCase{true, false, ctl::kSuccess, ""},
+                      RefusalCase{false, true, ctl::kIoError,
+                                  "the board at /dev/hidraw0 did not give every string: "
+                                  "manufacturer: refused"}));
+
+// A board that never answers a string request ends the reads after one bound: the requests
+// behind it would only wait, and the status says the strings are not the board's.
+TEST_F(CtlSessionTest, AStringLeftUnansweredEndsTheReadsAsAFailure) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    sim.setStringsBlocked(id, true);
+    EXPECT_EQ(run({"--json", "strings"}), ctl::kIoError);
+    sim.setStringsBlocked(id, false);
+    EXPECT_NE(out.text().find(R"("manufacturer":"",)"), std::string::npos) << out.text();
+    expectOneErrorLine(
+        "the board at /dev/hidraw0 did not give every string: manufacturer: no "
+        "answer within 2500 ms; product, serial number, interface: not asked "
+        "behind it");
+    EXPECT_EQ(sim.blockedStringCount(id), 0);
 }
 
 // Where the language list cannot be read the window's rule rejects the serial number; --raw

@@ -56,8 +56,8 @@ std::vector<CommandEntry> commandTable() {
              "                     without the check of the serial number against the\n"
              "                     language list (for systems that cannot read that list)\n",
          {{"--raw", "", ""}},
-         "--wait, then up to 1 s for each of the four strings on Linux, the HID\n"
-         "           layer's string bound on Windows",
+         "--wait, then up to 2.5 s for each of the four strings; a string the board\n"
+         "           leaves unanswered ends the reads (status 1, as for a refused one)",
          false,
          &parseStringsCommand},
         {"descriptor",

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/device_waits.h"
 #include "tools/ctl/board_choice.h"
 #include "tools/ctl/device_text.h"
 #include "tools/ctl/exit_status.h"
@@ -22,14 +25,11 @@ int StringsCommand::run(CtlSession& session, const CommonOptions& common) {
     }
     hid::TJvHidDevice& device = board.device();
     BoardStrings strings;
+    std::vector<std::string> missing;
     if (raw_) {
         strings = rawStrings(session, device);
     } else {
-        strings.manufacturer = wideToOutput(device.ReadVendorString());
-        strings.product = wideToOutput(device.ReadProductString());
-        strings.serial = wideToOutput(device.ReadSerialString());
-        strings.interfaceName =
-            narrowToOutput(device.ReadIndexedString(board::kInterfaceStringIndex));
+        missing = checkedStrings(device, strings);
     }
     // A board unplugged during the reads answers nothing, which is no answer of the board.
     const bool gone = !stillPresent(session, device);
@@ -39,8 +39,61 @@ int StringsCommand::run(CtlSession& session, const CommonOptions& common) {
         return session.output().fail(kIoError, "the board at " + terminalSafe(row.path) +
                                                    " was unplugged while its strings were read");
     }
+    // What was read is shown also when a string failed; the status and the line say which.
     session.output().write(formatStrings(row, strings, common.json));
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string& entry : missing) {
+            list += (list.empty() ? "" : "; ") + entry;
+        }
+        return session.output().fail(kIoError, "the board at " + terminalSafe(row.path) +
+                                                   " did not give every string: " + list);
+    }
     return kSuccess;
+}
+
+std::vector<std::string> StringsCommand::checkedStrings(hid::TJvHidDevice& board,
+                                                        BoardStrings& strings) {
+    struct StringRead {
+        const char* name;
+        hid::StringRequest request;
+        std::string BoardStrings::*field;
+        // The interface string is optional firmware: a board without it refuses the request.
+        bool refusalFails;
+    };
+    const StringRead reads[] = {
+        {"manufacturer", {hid::StringKind::Manufacturer, 0}, &BoardStrings::manufacturer, true},
+        {"product", {hid::StringKind::Product, 0}, &BoardStrings::product, true},
+        {"serial number", {hid::StringKind::SerialNumber, 0}, &BoardStrings::serial, true},
+        {"interface",
+         {hid::StringKind::Indexed, board::kInterfaceStringIndex},
+         &BoardStrings::interfaceName,
+         false},
+    };
+    using Outcome = hid::TJvHidDevice::StringAnswer::Outcome;
+    std::vector<std::string> missing;
+    bool held = false;     // the board still holds a request: the later ones would only wait
+    std::string notAsked;  // behind it
+    for (const StringRead& read : reads) {
+        if (held) {
+            notAsked += (notAsked.empty() ? "" : ", ") + std::string(read.name);
+            continue;
+        }
+        const auto answer = board.AskString(read.request, hid::waits::kQuery);
+        if (answer.outcome == Outcome::Text) {
+            strings.*read.field = wideToOutput(answer.text);
+        } else if (answer.outcome == Outcome::NoAnswer) {
+            held = true;
+            missing.push_back(std::string(read.name) + ": no answer within " +
+                              std::to_string(hid::waits::kQuery.count()) + " ms");
+        } else if (read.refusalFails) {
+            missing.push_back(std::string(read.name) + ": refused");
+        }
+    }
+    if (!notAsked.empty()) {
+        missing.push_back(notAsked + ": not asked behind it");
+    }
+    return missing;
 }
 
 BoardStrings StringsCommand::rawStrings(CtlSession& session, const hid::TJvHidDevice& board) {

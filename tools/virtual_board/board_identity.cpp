@@ -7,6 +7,7 @@ BoardIdentity dorlitBoard() {
     identity.manufacturer = board::kManufacturer;
     identity.product = board::kProduct;
     identity.serialNumber = board::kSerialNumber;
+    identity.interfaceName = board::kInterfaceName;
     identity.reportDescriptor = board::reportDescriptor();
     identity.numberedReports = false;
     // The data byte alone: without report IDs the reports carry no ID byte on the wire.

@@ -16,6 +16,9 @@ struct BoardIdentity {
     std::string manufacturer;
     std::string product;
     std::string serialNumber;
+    // The string the interface names itself by (USB/IP only, at board::kInterfaceStringIndex);
+    // empty for none.
+    std::string interfaceName;
     // What the kernel calls the device (uhid only; on USB it takes the strings instead); empty
     // for manufacturer and product, and for the program's name.
     std::string name;

@@ -114,7 +114,7 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
             }
         } else if (option == "--transport" || option == "--serial" || option == "--udc" ||
                    option == "--bus" || option == "--uhid-device" || option == "--configfs" ||
-                   option == "--udc-class") {
+                   option == "--udc-class" || option == "--vhci" || option == "--fault") {
             const std::string* text = value();
             if (text == nullptr) {
                 return std::nullopt;
@@ -124,8 +124,10 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
                     options.transport = TransportKind::Uhid;
                 } else if (*text == "gadget") {
                     options.transport = TransportKind::Gadget;
+                } else if (*text == "usbip") {
+                    options.transport = TransportKind::Usbip;
                 } else {
-                    error = "unknown transport " + *text + " (uhid or gadget)";
+                    error = "unknown transport " + *text + " (uhid, gadget or usbip)";
                     return std::nullopt;
                 }
             } else if (option == "--bus") {
@@ -139,6 +141,15 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
                     error = "unknown bus " + *text + " (usb, bluetooth or virtual)";
                     return std::nullopt;
                 }
+            } else if (option == "--fault") {
+                const auto fault = boardFaultNamed(*text);
+                if (!fault) {
+                    error = "unknown fault " + *text + " (" + std::string(boardFaultNames()) + ")";
+                    return std::nullopt;
+                }
+                options.fault = *fault;
+            } else if (option == "--vhci") {
+                options.vhciDirectory = *text;
             } else if (option == "--serial") {
                 options.serialNumber = *text;
             } else if (option == "--udc") {
@@ -154,6 +165,17 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
             error = "unknown option " + option + " (see --help)";
             return std::nullopt;
         }
+    }
+    // The gadget can leave its function unread; only USB/IP answers the strings itself.
+    const bool faultPlayable = options.fault == BoardFault::Good ||
+                               options.transport == TransportKind::Usbip ||
+                               (options.fault == BoardFault::OutputNeverTaken &&
+                                options.transport == TransportKind::Gadget);
+    if (!faultPlayable) {
+        error = "--fault " + std::string(boardFaultName(options.fault)) +
+                " needs --transport usbip" +
+                (options.fault == BoardFault::OutputNeverTaken ? " or gadget" : "");
+        return std::nullopt;
     }
     const ReplayTiming& timing = options.replayTiming;
     if (!options.replayFile && (timing.speed != 1.0 || timing.skipPauses || timing.loop ||
@@ -176,12 +198,17 @@ const char* boardUsage() {
         "  --transport uhid    through /dev/uhid (default; needs the uhid module and access)\n"
         "  --transport gadget  a USB gadget through configfs on a UDC (dummy_hcd or a real\n"
         "                      device port); serves the USB string descriptors as well\n"
+        "  --transport usbip   the whole USB device played over a local socket on usbip's\n"
+        "                      virtual host controller (needs vhci-hcd); answers every USB\n"
+        "                      request itself, so it can misbehave (--fault)\n"
+        "  --fault NAME        start misbehaving: good, output-never-taken (usbip, gadget),\n"
+        "                      strings-never-answered, strings-stalled (usbip)\n"
         "  --serial TEXT       serial number string (default DORLIT-0001)\n"
         "  --udc NAME          gadget: the UDC to bind to (default: the first one)\n"
         "  --bus usb|bluetooth|virtual   uhid: the bus the device claims (default usb)\n"
         "  --unplugged         start unplugged (plug with the plug command or the u key)\n"
         "  --lines             read line commands even when standard input is a terminal\n"
-        "  --uhid-device PATH  --configfs PATH  --udc-class PATH   other system paths\n"
+        "  --uhid-device PATH  --configfs PATH  --udc-class PATH  --vhci PATH   system paths\n"
         "\n"
         "  --replay FILE       be the device of a recording (dorlit-ctl record, or Linux's HID\n"
         "                      recorder) instead: its descriptor, name, IDs and (gadget) USB\n"
@@ -196,7 +223,8 @@ const char* boardUsage() {
         "\n"
         "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
         "Otherwise one command per line on standard input: press, release,\n"
-        "input HH [HH...], unplug, plug, quit, help. Ctrl+C or SIGTERM ends it cleanly.\n";
+        "input HH [HH...], unplug, plug, fault NAME, quit, help. Ctrl+C or SIGTERM ends it\n"
+        "cleanly.\n";
     return text.c_str();
 }
 

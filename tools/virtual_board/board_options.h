@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
+#include "tools/virtual_board/board_fault.h"
 #include "tools/virtual_board/gadget_transport.h"
 #include "tools/virtual_board/replay_schedule.h"
 
 namespace vboard {
 
-enum class TransportKind { Uhid, Gadget };
+enum class TransportKind { Uhid, Gadget, Usbip };
 
 struct BoardOptions {
     TransportKind transport = TransportKind::Uhid;
@@ -20,6 +21,8 @@ struct BoardOptions {
     std::uint16_t uhidBus = 0x03;  // BUS_USB
     std::string uhidDevice = "/dev/uhid";
     GadgetPaths gadgetPaths;
+    std::string vhciDirectory = "/sys/devices/platform/vhci_hcd.0";
+    BoardFault fault = BoardFault::Good;
     bool startUnplugged = false;
     bool lineCommands = false;  // line commands even when standard input is a terminal
     bool showHelp = false;

@@ -47,7 +47,9 @@ int BoardSession::run() {
 }
 
 void BoardSession::showOutputReports() {
-    for (const OutputReport& report : transport_.receive()) {
+    const std::vector<OutputReport> reports = transport_.receive();
+    showEvents();
+    for (const OutputReport& report : reports) {
         if (report.data.empty()) {
             std::printf("output report %u without data\n", report.reportId);
             continue;
@@ -56,6 +58,12 @@ void BoardSession::showOutputReports() {
             std::printf("report %u: ", report.reportId);
         }
         std::printf("%s\n", describeLedByte(report.data.front()).c_str());
+    }
+}
+
+void BoardSession::showEvents() {
+    for (const std::string& event : transport_.takeEvents()) {
+        std::printf("%s\n", event.c_str());
     }
 }
 
@@ -116,6 +124,13 @@ bool BoardSession::execute(const Command& command) {
             transport_.plug();
             std::printf("plugged\n");
             return true;
+        case CommandKind::Fault: {
+            const std::string name(boardFaultName(command.fault));
+            std::printf("fault %s%s\n", name.c_str(),
+                        transport_.setFault(command.fault) ? "" : ": not on this transport");
+            showEvents();
+            return true;
+        }
         case CommandKind::Quit:
             return false;
         case CommandKind::Help:

@@ -8,7 +8,8 @@
 namespace vboard {
 
 // The board's firmware loop: shows every LED byte the host sends, sends INT1 reports and plugs
-// or unplugs on the user's keys or control lines, until quit, SIGINT, SIGTERM or SIGHUP.
+// or unplugs and changes its fault on the user's keys or control lines, until quit, SIGINT, SIGTERM
+// or SIGHUP.
 class BoardSession {
 public:
     // `keys` reads single keys from the terminal on standard input instead of lines.
@@ -24,6 +25,7 @@ private:
     void sendInput(std::uint8_t value, const char* what);
     void handleStandardInput();
     void showOutputReports();
+    void showEvents();
 
     BoardTransport& transport_;
     bool keys_;

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "tools/virtual_board/board_fault.h"
 
 namespace vboard {
 
@@ -11,6 +14,18 @@ struct OutputReport {
     std::uint8_t reportId = 0;            // 0 for a descriptor without report IDs
     std::vector<std::uint8_t> data;       // the bytes after the report ID
     std::vector<std::uint8_t> wireBytes;  // exactly what the transport handed over
+
+    // On the wire a report carries its ID only where the descriptor numbers reports.
+    static OutputReport fromWire(std::span<const std::uint8_t> bytes, bool numberedReports) {
+        OutputReport report;
+        report.wireBytes.assign(bytes.begin(), bytes.end());
+        auto dataStart = report.wireBytes.begin();
+        if (numberedReports && dataStart != report.wireBytes.end()) {
+            report.reportId = *dataStart++;
+        }
+        report.data.assign(dataStart, report.wireBytes.end());
+        return report;
+    }
 };
 
 // The way the virtual board reaches the host's HID stack. Methods throw BoardError when the
@@ -48,6 +63,14 @@ public:
     // The poll events on pollFd(), besides POLLIN, that tell of a change of hostReading() or
     // of room for the next input report; 0 where POLLIN tells of both.
     virtual short inputRoomEvents() const { return 0; }
+
+    // Makes the board misbehave from now on (BoardFault::Good ends it); false when this
+    // transport cannot play that fault.
+    virtual bool setFault(BoardFault fault) { return fault == BoardFault::Good; }
+
+    // Lines about what the host did that a fault made the board answer unusually, since the
+    // last call; the session shows them.
+    virtual std::vector<std::string> takeEvents() { return {}; }
 };
 
 }  // namespace vboard

@@ -24,6 +24,16 @@ Command parseCommandLine(std::string_view line) {
         command.kind = CommandKind::Quit;
     } else if (word == "help") {
         command.kind = CommandKind::Help;
+    } else if (word == "fault") {
+        std::string name;
+        words >> name;
+        const auto fault = boardFaultNamed(name);
+        if (!fault) {
+            return {
+                CommandKind::Invalid, {}, "fault needs one of: " + std::string(boardFaultNames())};
+        }
+        command.kind = CommandKind::Fault;
+        command.fault = *fault;
     } else if (word == "input") {
         command.kind = CommandKind::Input;
         for (std::string byteText; words >> byteText;) {
@@ -69,7 +79,7 @@ Command commandForKey(char key, bool int1Pressed, bool plugged) {
 const char* commandHelp() {
     return "keys: space = INT1 press / release, u = unplug / plug, q = quit\n"
            "lines (standard input not a terminal): press, release, input HH [HH...], unplug, "
-           "plug, quit, help";
+           "plug, fault NAME, quit, help";
 }
 
 }  // namespace vboard

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/virtual_board/board_fault.h"
+
 namespace vboard {
 
 enum class CommandKind {
@@ -14,6 +16,7 @@ enum class CommandKind {
     Input,    // any input report data: "input 80 01"
     Unplug,
     Plug,
+    Fault,  // "fault output-never-taken": the firmware misbehaves from now on
     Quit,
     Help,
     Invalid,
@@ -21,8 +24,9 @@ enum class CommandKind {
 
 struct Command {
     CommandKind kind = CommandKind::None;
-    std::vector<std::uint8_t> bytes;  // Input only
-    std::string error;                // Invalid only
+    std::vector<std::uint8_t> bytes;      // Input only
+    std::string error;                    // Invalid only
+    BoardFault fault = BoardFault::Good;  // Fault only
 };
 
 // One line of the control channel (standard input when it is not a terminal).

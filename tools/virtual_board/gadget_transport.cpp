@@ -203,6 +203,14 @@ bool GadgetTransport::hostReading() {
     return hostTookInput_;
 }
 
+bool GadgetTransport::setFault(BoardFault fault) {
+    if (fault != BoardFault::Good && fault != BoardFault::OutputNeverTaken) {
+        return false;
+    }
+    outputTaken_ = fault == BoardFault::Good;
+    return true;
+}
+
 short GadgetTransport::inputRoomEvents() const {
     return POLLOUT;
 }
@@ -215,15 +223,8 @@ std::vector<OutputReport> GadgetTransport::receive() {
         if (n <= 0) {
             break;
         }
-        // On the wire a report carries its ID only where the descriptor numbers reports.
-        OutputReport report;
-        report.wireBytes.assign(buffer, buffer + n);
-        auto dataStart = report.wireBytes.begin();
-        if (identity_.numberedReports) {
-            report.reportId = *dataStart++;
-        }
-        report.data.assign(dataStart, report.wireBytes.end());
-        reports.push_back(std::move(report));
+        reports.push_back(OutputReport::fromWire(std::span(buffer, static_cast<std::size_t>(n)),
+                                                 identity_.numberedReports));
     }
     return reports;
 }

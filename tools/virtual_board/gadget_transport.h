@@ -32,11 +32,14 @@ public:
     void unplug() override;
     bool plugged() const override { return plugged_; }
     bool sendInput(std::uint8_t reportId, std::span<const std::uint8_t> data) override;
-    int pollFd() const override { return functionFd_.get(); }
+    // While output reports are not to be taken the function is not read at all.
+    int pollFd() const override { return outputTaken_ ? functionFd_.get() : -1; }
     std::vector<OutputReport> receive() override;
     bool holdsInputUntilRead() const override { return true; }
     bool hostReading() override;
     short inputRoomEvents() const override;
+    // Only BoardFault::OutputNeverTaken: the function's strings are the kernel's to answer.
+    bool setFault(BoardFault fault) override;
 
     const std::string& udcName() const { return udcName_; }
 
@@ -54,6 +57,7 @@ private:
     bool plugged_ = false;
     bool sentSincePlug_ = false;
     bool hostTookInput_ = false;
+    bool outputTaken_ = true;
 };
 
 }  // namespace vboard

@@ -1,4 +1,5 @@
-// dorlit-virtual-board: a stand-in for the Dorlit board on Linux, through uhid or a USB gadget.
+// dorlit-virtual-board: a stand-in for the Dorlit board on Linux, through uhid, a USB gadget or
+// USB/IP.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "tools/virtual_board/replay_session.h"
 #include "tools/virtual_board/terminal_keys.h"
 #include "tools/virtual_board/uhid_transport.h"
+#include "tools/virtual_board/usbip_transport.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ std::unique_ptr<vboard::BoardTransport> makeTransport(const vboard::BoardOptions
                                                                 options.gadgetPaths);
         where = "USB gadget on UDC " + gadget->udcName();
         return gadget;
+    }
+    if (options.transport == vboard::TransportKind::Usbip) {
+        where = "USB/IP (" + options.vhciDirectory + ")";
+        return std::make_unique<vboard::UsbipTransport>(identity, options.vhciDirectory,
+                                                        options.fault);
     }
     where = "uhid (" + options.uhidDevice + ")";
     return std::make_unique<vboard::UhidTransport>(identity, options.uhidDevice, uhidBus);
@@ -97,6 +104,7 @@ int main(int argc, char** argv) {
         identity.serialNumber = options->serialNumber;
         std::string where;
         const auto transport = makeTransport(*options, identity, options->uhidBus, where);
+        transport->setFault(options->fault);  // the options allow only what it can play
         if (!options->startUnplugged) {
             transport->plug();
         }

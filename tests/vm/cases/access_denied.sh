@@ -44,11 +44,7 @@ check "nobody may not open the node" \
 setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$app" > "$scratch/app.log" 2>&1 &
 app_pid=$!
-pids+=($app_pid)
-window=$(find_window "Tolvane Zephan HID Example")
-check "window shown" test -n "$window"
-[ -n "$window" ] || { window_missing; exit 1; }
-check "status green (board detected)" wait_screen status_green
+show_window
 box=$(find_window "Zephan Demonstration")
 check "warning box shown" test -n "$box"
 if [ -n "$box" ]; then

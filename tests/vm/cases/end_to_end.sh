@@ -19,12 +19,7 @@ check "virtual board plugged" board_said ": plugged"
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" > "$scratch/app.log" 2>&1 &
 app_pid=$!
-pids+=($app_pid)
-window=$(find_window "Tolvane Zephan HID Example")
-check "window shown" test -n "$window"
-[ -n "$window" ] || { window_missing; exit 1; }
-
-check "status green (board detected)" wait_screen status_green
+show_window
 check "board received the all-off report" board_said "LEDs 0x00:"
 shot e2e-1-board-detected
 

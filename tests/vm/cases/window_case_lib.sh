@@ -88,10 +88,12 @@ start_xvfb() {  # the X server on $display
     done
 }
 
-# start_board BOARD [OPTION...]: the virtual board on a USB gadget, commands through fd 7
+# start_board BOARD [OPTION...]: the virtual board on a USB gadget (or on `board_transport`),
+# commands through fd 7
 start_board() {
     mkfifo "$scratch/board.ctl"
-    "$1" --transport gadget --lines "${@:2}" < "$scratch/board.ctl" > "$scratch/board.log" 2>&1 &
+    "$1" --transport "${board_transport:-gadget}" --lines "${@:2}" < "$scratch/board.ctl" \
+        > "$scratch/board.log" 2>&1 &
     pids+=($!)
     exec 7> "$scratch/board.ctl"
 }
@@ -109,6 +111,16 @@ find_window() {
         sleep 0.5
     done
     return 1
+}
+
+# show_window: once the program runs in the background as `app_pid`, waits for its window
+# (`window`) and the board's green status; ends the case when no window shows.
+show_window() {
+    pids+=("$app_pid")
+    window=$(find_window "Tolvane Zephan HID Example")
+    check "window shown" test -n "$window"
+    [ -n "$window" ] || { window_missing; exit 1; }
+    check "status green (board detected)" wait_screen status_green
 }
 
 # window_missing: after a failed find_window, says why and what the program wrote.

@@ -3,7 +3,8 @@
 # Packs a busybox initramfs for the VM tests into OUT_DIR/initramfs.gz and copies the kernel
 # it belongs to into OUT_DIR/kernel. The initramfs holds busybox, /init and the kernel modules
 # that the guest needs before it can see this machine's files (virtio 9p) and those that give
-# the HID stack (uhid, usbhid, dummy_hcd, the HID gadget function). Exit 77: a tool is missing.
+# the HID stack (uhid, usbhid, dummy_hcd, the HID gadget function, usbip's vhci_hcd). Exit 77:
+# a tool is missing.
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +21,7 @@ command -v cpio >/dev/null || { echo "cpio not found: install cpio"; exit 77; }
 command -v modprobe >/dev/null || [ -x /sbin/modprobe ] || { echo "modprobe not found: install kmod"; exit 77; }
 PATH=$PATH:/sbin:/usr/sbin
 
-wanted="virtio_pci 9pnet_virtio 9p uhid hid-generic usbhid dummy_hcd usb_f_hid"
+wanted="virtio_pci 9pnet_virtio 9p uhid hid-generic usbhid dummy_hcd usb_f_hid vhci-hcd"
 root=$(mktemp -d "$out/initramfs.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/bin" "$root/modules" "$root/proc" "$root/sys" "$root/dev" "$root/host" \

@@ -19,15 +19,13 @@ step_limit=300
 window_limit=900
 trap '"$wineserver" -k 2> /dev/null; cleanup' EXIT
 
-# wine_step LIMIT WHAT COMMAND...: a Wine program run to its end, then Wine's own processes
-# (an uninstaller goes on as a copy of itself); says which was still running after LIMIT s.
+# wine_step LIMIT WHAT COMMAND...: a Wine program run to its end; says so where it was still
+# running after LIMIT s.
 wine_step() {
     local limit=$1 what=$2 status; shift 2
     timeout -k 10 "$limit" "$@" >> "$scratch/setup.log" 2>&1
     status=$?
     [ $status -eq 124 ] && { echo "  $what was still running after $limit s"; return 1; }
-    timeout -k 10 "$limit" "$wineserver" -w ||
-        { echo "  Wine's processes were still running $limit s after $what"; return 1; }
     [ $status -eq 0 ] || echo "  $what ended with status $status"
     return $status
 }
@@ -43,6 +41,8 @@ report() {
     echo "--- board output"; cat "$scratch/board.log"
     echo "--- installer and uninstaller output"; cat "$scratch/setup.log"
     echo "--- program output"; cat "$scratch/app.log"
+    echo "--- the guest kernel's word on killed processes"
+    dmesg | grep -i -E "out of memory|killed process" || echo "(none)"
 }
 # must WHAT CONDITION...: a step the later ones build on; when it fails, the case ends there
 # (each later wait would only run out its limit).
@@ -75,7 +75,10 @@ click() {  # click X Y: a left click at X,Y of the window's client area
 start_program() {
     local t_start=$SECONDS
     app_status=
-    "$wine" 'C:\Program Files\Zephan_HID\Zephan_HID.exe' >> "$scratch/app.log" 2>&1 &
+    # Through start /wait, whose status is the program's own exit code as Windows reports it:
+    # in a slow guest Wine may kill a process's Unix side that takes over a second to go after
+    # the program itself has ended.
+    "$wine" start /wait 'C:\Program Files\Zephan_HID\Zephan_HID.exe' >> "$scratch/app.log" 2>&1 &
     app_pid=$!
     pids+=("$app_pid")
     window=$(find_window "Tolvane Zephan HID Example")
@@ -117,6 +120,10 @@ mount -t overlay overlay -o "lowerdir=$prefix,upperdir=/tmp/wine/upper,workdir=/
 # (the guest's home is read-only).
 export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=err+all,fixme-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# One Wine session for every step: a new session per program start made each start wait for
+# Wine's desktop process, which in a busy guest took longer than Wine's own limit, and the
+# window then could not be made ("The explorer process failed to start").
+"$wineserver" -p
 drive_c=$WINEPREFIX/drive_c
 installed="$drive_c/Program Files/Zephan_HID"
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zephan Demonstration"
@@ -214,11 +221,12 @@ close_program
 check "the uninstaller ran silently and ended with status 0" \
     wine_step 900 "the uninstaller (Uninstall.exe /S)" \
     "$wine" 'C:\Program Files\Zephan_HID\Uninstall.exe' /S
-uninstalled() {
+uninstalled() {  # the uninstaller goes on as a copy of itself after Uninstall.exe has ended
     [ ! -e "$installed" ] && [ ! -e "$menu" ] &&
         ! timeout 300 "$wine" reg query "$uninstall_key" > /dev/null 2>&1
 }
-check "the uninstaller removed the program, its menu entries and its registry entry" uninstalled
+check "the uninstaller removed the program, its menu entries and its registry entry" \
+    wait_until uninstalled
 
 report
 echo "$failures step(s) failed"

@@ -28,6 +28,8 @@ start=$(date +%s)
 wine_guest_setup "$prefix" "$results" 3000 "$tests" "$(dirname "$installer")" "$(dirname "$board")"
 case $? in 0) ;; 77) skip "no Wine prefix" ;; *) exit 2 ;; esac
 cd "$results" || exit 2  # a folder the guest sees
+# Wine's session, Xvfb and the Qt program together need more than the runner's default.
+export ZEPHAN_VM_MEMORY=${ZEPHAN_VM_MEMORY:-2048}
 "$runner" "$here/program-in-guest.sh" "$installer" "$board" "$prefix" "$results"
 rc=$?
 echo "Windows program VM case: $(( $(date +%s) - start )) s wall time, status $rc"

@@ -1,0 +1,198 @@
+// The USB/IP board's own coding, on the host: the messages vhci_hcd exchanges with it, the
+// descriptors it answers with, and how its fault is chosen.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "board/dorlit_board.h"
+#include "tools/virtual_board/board_identity.h"
+#include "tools/virtual_board/board_options.h"
+#include "tools/virtual_board/control_command.h"
+#include "tools/virtual_board/usb_descriptors.h"
+#include "tools/virtual_board/usbip_message.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace usbip = vboard::usbip;
+
+// A 48-byte request header: command, seqnum, devid, direction, endpoint, then five words of the
+// command, then the setup packet.
+Bytes header(std::uint32_t command, std::uint32_t seqnum, std::uint32_t direction,
+             std::uint32_t endpoint, std::vector<std::uint32_t> words, Bytes setup = Bytes(8)) {
+    Bytes bytes;
+    const auto put = [&](std::uint32_t v) {
+        bytes.insert(bytes.end(),
+                     {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                      static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+    };
+    for (const std::uint32_t word : {command, seqnum, 0x00010002U, direction, endpoint}) {
+        put(word);
+    }
+    words.resize(5);
+    for (const std::uint32_t word : words) {
+        put(word);
+    }
+    bytes.insert(bytes.end(), setup.begin(), setup.end());
+    return bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Bytes kGetDevice{0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
+
+struct Decoding {
+    const char* what;
+    Bytes bytes;
+    std::size_t kind;  // index in usbip::Message: 0 incomplete, 1 submit, 2 unlink, 3 malformed
+    std::size_t used;
+};
+
+std::ostream& operator<<(std::ostream& out, const Decoding& decoding) {
+    return out << decoding.what;
+}
+
+class UsbipDecoding : public ::testing::TestWithParam<Decoding> {};
+
+TEST_P(UsbipDecoding, TakesWholeMessagesOnly) {
+    std::size_t used = 0;
+    const usbip::Message message = usbip::decodeMessage(GetParam().bytes, used);
+    EXPECT_EQ(message.index(), GetParam().kind);
+    if (GetParam().kind == 1 || GetParam().kind == 2) {
+        EXPECT_EQ(used, GetParam().used);
+    }
+}
+
+const Bytes kSubmitIn = header(1, 7, 1, 0, {0, 18, 0, 0, 0}, kGetDevice);
+const Bytes kSubmitOut = header(1, 8, 0, 1, {0, 1, 0, 0xFFFFFFFF, 4}) + Bytes{0x5A};
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, UsbipDecoding,
+    ::testing::Values(
+        Decoding{"empty", {}, 0, 0},
+        Decoding{"header cut short", Bytes(kSubmitIn.begin(), kSubmitIn.end() - 1), 0, 0},
+        Decoding{"control IN request", kSubmitIn, 1, 48},
+        Decoding{"control IN with the next message behind it", kSubmitIn + kSubmitIn, 1, 48},
+        Decoding{"interrupt OUT with its byte", kSubmitOut, 1, 49},
+        Decoding{"interrupt OUT whose data is still coming",
+                 Bytes(kSubmitOut.begin(), kSubmitOut.end() - 1), 0, 0},
+        Decoding{"unlink", header(2, 9, 0, 0, {7}), 2, 48},
+        Decoding{"a reply sent the wrong way", header(3, 1, 0, 0, {}), 3, 0},
+        Decoding{"direction neither in nor out", header(1, 1, 2, 0, {0, 0}), 3, 0},
+        Decoding{"endpoint past 15", header(1, 1, 1, 16, {0, 8}), 3, 0},
+        Decoding{"isochronous packets", header(1, 1, 1, 2, {0, 8, 0, 3}), 3, 0},
+        Decoding{"OUT transfer longer than the board takes",
+                 header(1, 1, 0, 1, {0, usbip::kLongestOutTransfer + 1}), 3, 0}));
+
+TEST(UsbipFields, RequestFieldsAreBigEndianAndSetupLittleEndian) {
+    std::size_t used = 0;
+    const auto message = usbip::decodeMessage(kSubmitIn, used);
+    const auto& submit = std::get<usbip::Submit>(message);
+    EXPECT_EQ(submit.seqnum, 7U);
+    EXPECT_EQ(submit.direction, usbip::kDirectionIn);
+    EXPECT_EQ(submit.transferLength, 18U);
+    EXPECT_EQ(submit.setup.requestType, 0x80);
+    EXPECT_EQ(submit.setup.request, 0x06);
+    EXPECT_EQ(submit.setup.value, 0x0100);
+    EXPECT_EQ(submit.setup.length, 18);
+
+    const auto out = std::get<usbip::Submit>(usbip::decodeMessage(kSubmitOut, used));
+    EXPECT_EQ(out.endpoint, 1U);
+    EXPECT_EQ(out.outData, Bytes{0x5A});
+
+    EXPECT_EQ(std::get<usbip::Unlink>(usbip::decodeMessage(header(2, 9, 0, 0, {7}), used)).victim,
+              7U);
+}
+
+TEST(UsbipReplies, CarryStatusLengthAndData) {
+    const Bytes reply = usbip::encodeSubmitReply(0x01020304, -EPIPE, 2, Bytes{0xAA, 0xBB});
+    ASSERT_EQ(reply.size(), 50U);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 8), (Bytes{0, 0, 0, 3, 0x01, 0x02, 0x03, 0x04}));
+    EXPECT_EQ(Bytes(reply.begin() + 20, reply.begin() + 28),
+              (Bytes{0xFF, 0xFF, 0xFF, 0xE0, 0, 0, 0, 2}));  // -32, then 2 bytes moved
+    EXPECT_EQ(Bytes(reply.end() - 2, reply.end()), (Bytes{0xAA, 0xBB}));
+
+    const Bytes unlink = usbip::encodeUnlinkReply(9, -ECONNRESET);
+    ASSERT_EQ(unlink.size(), 48U);
+    EXPECT_EQ(unlink[3], 4);
+    EXPECT_EQ(Bytes(unlink.begin() + 20, unlink.begin() + 24), (Bytes{0xFF, 0xFF, 0xFF, 0x98}));
+}
+
+struct DescriptorAsk {
+    const char* what;
+    usbip::SetupPacket setup;
+    Bytes starts;  // the answer's first bytes; empty: the board stalls
+};
+
+std::ostream& operator<<(std::ostream& out, const DescriptorAsk& ask) {
+    return out << ask.what;
+}
+
+class BoardDescriptors : public ::testing::TestWithParam<DescriptorAsk> {};
+
+TEST_P(BoardDescriptors, AnswerWhatTheHostAsksFor) {
+    const auto answer = vboard::usb::descriptorFor(vboard::dorlitBoard(), GetParam().setup);
+    if (GetParam().starts.empty()) {
+        EXPECT_FALSE(answer.has_value());
+        return;
+    }
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_GE(answer->size(), GetParam().starts.size());
+    EXPECT_EQ(Bytes(answer->begin(),
+                    answer->begin() + static_cast<std::ptrdiff_t>(GetParam().starts.size())),
+              GetParam().starts);
+}
+
+constexpr std::uint8_t kStdIn = 0x80;
+INSTANTIATE_TEST_SUITE_P(
+    Dorlit, BoardDescriptors,
+    ::testing::Values(
+        DescriptorAsk{"device: the board's IDs",
+                      {kStdIn, 6, 0x0100, 0, 18},
+                      {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0xCC, 0x04, 0x35, 0x12, 0x00, 0x01}},
+        DescriptorAsk{"configuration: one HID interface, two endpoints",
+                      {kStdIn, 6, 0x0200, 0, 255},
+                      {9, 2, 41, 0, 1, 1}},
+        DescriptorAsk{"languages: English (US)", {kStdIn, 6, 0x0300, 0, 255}, {4, 3, 0x09, 0x04}},
+        DescriptorAsk{"manufacturer", {kStdIn, 6, 0x0301, 0x0409, 255}, {16, 3, 'T', 0, 'o', 0}},
+        DescriptorAsk{"serial number", {kStdIn, 6, 0x0303, 0x0409, 255}, {24, 3, 'D', 0}},
+        DescriptorAsk{"interface name at its own index",
+                      {kStdIn, 6, 0x0300 | board::kInterfaceStringIndex, 0x0409, 255},
+                      {42, 3, 'D', 0}},
+        DescriptorAsk{"a string index the board lacks", {kStdIn, 6, 0x0309, 0x0409, 255}, {}},
+        DescriptorAsk{
+            "report descriptor from the interface",
+            {0x81, 6, 0x2200, 0, 255},
+            Bytes(board::reportDescriptor().begin(), board::reportDescriptor().begin() + 2)},
+        DescriptorAsk{"device qualifier: none on this board", {kStdIn, 6, 0x0600, 0, 10}, {}},
+        DescriptorAsk{"a request that is not GET_DESCRIPTOR", {kStdIn, 0, 0, 0, 2}, {}}));
+
+TEST(BoardFaultChoice, OptionsAndCommandsNameTheSameFaults) {
+    std::string error;
+    const auto options =
+        vboard::parseBoardOptions({"--transport", "usbip", "--fault", "strings-stalled"}, error);
+    ASSERT_TRUE(options.has_value()) << error;
+    EXPECT_EQ(options->transport, vboard::TransportKind::Usbip);
+    EXPECT_EQ(options->fault, vboard::BoardFault::StringsStalled);
+    EXPECT_FALSE(vboard::parseBoardOptions({"--fault", "sometimes"}, error).has_value());
+    EXPECT_NE(error.find("output-never-taken"), std::string::npos);
+    // Only USB/IP answers strings itself; the gadget can only leave its output unread.
+    EXPECT_FALSE(vboard::parseBoardOptions({"--fault", "strings-stalled"}, error).has_value());
+    EXPECT_TRUE(
+        vboard::parseBoardOptions({"--transport", "gadget", "--fault", "output-never-taken"}, error)
+            .has_value());
+
+    const vboard::Command command = vboard::parseCommandLine("fault strings-never-answered");
+    EXPECT_EQ(command.kind, vboard::CommandKind::Fault);
+    EXPECT_EQ(command.fault, vboard::BoardFault::StringsNeverAnswered);
+    EXPECT_EQ(vboard::parseCommandLine("fault").kind, vboard::CommandKind::Invalid);
+    EXPECT_EQ(vboard::parseCommandLine("fault good extra").kind, vboard::CommandKind::Invalid);
+}
+
+}  // namespace
