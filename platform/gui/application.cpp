@@ -1,8 +1,10 @@
 #include "platform/gui/application.h"
 
 #include <QMessageBox>
+#include <QStyleFactory>
 #include <exception>
 
+#include "platform/gui/button_caption_style.h"
 #include "platform/gui/design_look.h"
 
 namespace gui {
@@ -14,6 +16,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Lets the desktop match the windows with the program's desktop entry and its icon.
     setDesktopFileName(QStringLiteral("zephan-hid"));
     loadDesignFaces();
+    // The desktop's style (or the one -style names), with a native button's room for captions.
+    setStyle(new ButtonCaptionStyle(QStyleFactory::create(style()->name())));
 }
 
 QString Application::title() {

@@ -10,7 +10,8 @@ class QWidget;
 // warning box.
 namespace gui {
 
-// The program's application object: its title, the design's font faces, and the net that turns
+// The program's application object: its title, the design's font faces, the style that gives a
+// button's caption a native button's room, and the net that turns
 // an exception escaping any handler into the error box while the loop goes on.
 class Application : public QApplication {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/zephan_form.h"
 #include "board/dorlit_board.h"
@@ -53,15 +54,39 @@ QString scaledName(const TfrmMain& form) {
     return QStringLiteral("window-%1-%2.png").arg(QLatin1String(system)).arg(percent);
 }
 
-// Fetches the four strings, ticks P1.18 and presses INT1 on `board`.
+// Fetches the four strings, ticks P1.18 and presses INT1 on `board`; true once the window shows
+// all of it.
 bool useTheBoard(TfrmMain& form, hid::sim::SimulatedBackend& backend,
                  hid::sim::SimulatedBackend::DeviceId board) {
-    for (QPushButton* button : {form.Button1, form.Button2, form.Button3, form.Button5}) {
+    const auto wait = [](auto condition) { return QTest::qWaitFor(condition, 5000); };
+    // The strings come back from the board's own thread; a mark shows each label's read pending.
+    static const QString kPending = QStringLiteral("\x01 read pending");
+    const std::pair<QPushButton*, gui::CaptionLabel*> reads[] = {{form.Button1, form.Label1},
+                                                                 {form.Button2, form.Label2},
+                                                                 {form.Button3, form.Label3},
+                                                                 {form.Button5, form.Label4}};
+    if (!wait([&] { return form.Button1->isEnabled() && form.LedBoxes[2]->isEnabled(); })) {
+        return false;
+    }
+    for (const auto& [button, label] : reads) {
+        label->setCaption(kPending);
         button->click();
     }
-    form.LedBoxes[2]->click();
+    // Ticked, whatever it was before: a second picture of the same board must not untick it.
+    form.LedBoxes[2]->setChecked(true);
+    // A report sent before the board's reading thread reads is lost, as on a real system.
+    if (!wait([&] { return backend.readingChannelCount(board) > 0; })) {
+        return false;
+    }
     backend.sendInputReport(board, {0x00, 0x01});
-    return QTest::qWaitFor([&] { return form.StaticText1->caption() == u"INT1 pressed"; }, 5000);
+    return wait([&] {
+        for (const auto& [button, label] : reads) {
+            if (label->caption() == kPending) {
+                return false;
+            }
+        }
+        return form.StaticText1->caption() == u"INT1 pressed";
+    });
 }
 
 struct Options {
