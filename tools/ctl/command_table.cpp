@@ -17,7 +17,8 @@ std::vector<CommandEntry> commandTable() {
         {"list",
          "  list               every attached board: path, serial number, version\n",
          {},
-         "--wait, then up to 1 s per board for its serial number",
+         "--wait, then up to 2.5 s per board for its serial number (every command\n"
+         "           reads it to find the board)",
          false,
          &parseListCommand},
         {"leds",

@@ -258,6 +258,20 @@ cp "$ctl_exe" /tmp/wine/prefix/drive_c/dorlit-ctl.exe
 export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"  # no Linux menu entries
 unset DISPLAY WAYLAND_DISPLAY
+# Wine's session before the program, as Windows has its services running before any program:
+# a program that starts Wine's session registers for device changes before Wine's
+# plug-and-play service answers, and then never hears of an unplug.
+/usr/lib/wine/wineserver -p
+timeout 300 /usr/lib/wine/wine64 wineboot > /dev/null 2>&1 || echo "  wineboot did not end within 300 s"
+seen_process() { pgrep -f "$1" > /dev/null; }
+wait_for_process() {  # wait_for_process NAME SECONDS
+    local end=$((SECONDS + $2))
+    until seen_process "$1"; do
+        [ $SECONDS -lt "$end" ] || { echo "  $1 still not running after $2 s"; return 1; }
+        sleep 0.5
+    done
+}
+wait_for_process plugplay.exe 300
 # Under Wine 8 the language list (string descriptor 0) cannot be read, so the window's rule
 # rejects every serial number: the serial request itself is checked with strings --raw.
 prove windows "strings --raw" 0xA5 'C:\windows.rec' /tmp/wine/prefix/drive_c/windows.rec \
