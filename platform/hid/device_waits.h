@@ -21,4 +21,19 @@ inline constexpr std::chrono::milliseconds kWrite{1000};
 // control requests, which the Linux backend gives up after 1 s each.
 inline constexpr std::chrono::milliseconds kQuery{2500};
 
+// One release's kStop: the threads a release (or the controller's end) stops wait against one
+// deadline, so it waits kStop at most in all, however many of them the system holds.
+class StopDeadline {
+public:
+    // What is left of the bound, never below zero.
+    std::chrono::milliseconds left() const {
+        const auto rest = end_ - std::chrono::steady_clock::now();
+        return rest <= rest.zero() ? std::chrono::milliseconds::zero()
+                                   : std::chrono::ceil<std::chrono::milliseconds>(rest);
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_ = std::chrono::steady_clock::now() + kStop;
+};
+
 }  // namespace hid::waits

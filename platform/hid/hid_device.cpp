@@ -136,8 +136,9 @@ TJvHidDevice::TJvHidDevice(TJvHidDeviceController& controller, ListedDevice list
 
 TJvHidDevice::~TJvHidDevice() {
     alive_.reset();
-    static_cast<void>(stopReading());
-    closeChannels();
+    const waits::StopDeadline deadline;
+    static_cast<void>(stopReading(deadline));
+    closeChannels(deadline);
 }
 
 JobThread& TJvHidDevice::queries() {
@@ -427,23 +428,23 @@ void TJvHidDevice::startReading() {
         std::chrono::milliseconds(controller_.DevThreadSleepTime()), controller_.mainThread_);
 }
 
-std::exception_ptr TJvHidDevice::stopReading() {
+std::exception_ptr TJvHidDevice::stopReading(const waits::StopDeadline& deadline) {
     if (!reading_) {
         return nullptr;
     }
-    std::exception_ptr thrown = reading_->stop();
+    std::exception_ptr thrown = reading_->stop(deadline.left());
     reading_.reset();
     return thrown;
 }
 
-void TJvHidDevice::closeChannels() {
+void TJvHidDevice::closeChannels(const waits::StopDeadline& deadline) {
     if (queries_) {
-        static_cast<void>(queries_->stop(waits::kStop));
+        static_cast<void>(queries_->stop(deadline.left()));
         queries_.reset();
         queryChannels_.reset();
     }
     if (writing_) {
-        writing_->stop(waits::kStop);
+        writing_->stop(deadline.left());
         writing_.reset();
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/device_waits.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/hid_types.h"
 
@@ -150,10 +151,10 @@ private:
 
     void startReading();
     // Returns what a delivery run during the stop threw.
-    std::exception_ptr stopReading();
+    std::exception_ptr stopReading(const waits::StopDeadline& deadline = {});
     // Stops the query worker and the writing (each bounded); their threads close their own
     // channels, or leave them to a call the system still holds.
-    void closeChannels();
+    void closeChannels(const waits::StopDeadline& deadline = {});
     void markUnplugged();
 
     TJvHidDeviceController& controller_;

@@ -47,13 +47,17 @@ TJvHidDeviceController::TJvHidDeviceController(std::shared_ptr<HidBackend> backe
 TJvHidDeviceController::~TJvHidDeviceController() {
     link_->close();
     changeWatch_.reset();
+    const waits::StopDeadline deadline;
     if (scanner_) {
-        static_cast<void>(scanner_->stop(waits::kStop));
+        static_cast<void>(scanner_->stop(deadline.left()));
     }
     // Stop every reading thread before any object goes; a delivery that runs meanwhile may
     // still look at the list.
     for (auto& device : devices_) {
-        static_cast<void>(device->stopReading());
+        static_cast<void>(device->stopReading(deadline));
+    }
+    for (auto& device : devices_) {
+        device->closeChannels(deadline);
     }
     devices_.clear();
 }
@@ -206,8 +210,9 @@ void TJvHidDeviceController::ReleaseDevice(TJvHidDevice* HidDev) {
     HidDev->releasing_ = true;
     // Deliveries may run here and call back into the controller, so the entry is looked up
     // again afterwards.
-    const std::exception_ptr thrown = HidDev->stopReading();
-    HidDev->closeChannels();
+    const waits::StopDeadline deadline;
+    const std::exception_ptr thrown = HidDev->stopReading(deadline);
+    HidDev->closeChannels(deadline);
 
     const int index = indexOf(HidDev);
     if (index >= 0) {

@@ -40,7 +40,7 @@ public:
     TJvHidDeviceController& operator=(const TJvHidDeviceController&) = delete;
     // Main thread. Releases every claimed device (stopping its reading) and drops the list;
     // nothing reaches the main thread from the device layer after it. Waits at most
-    // waits::kStop for each thread the system holds; such a thread ends on its own, with the
+    // waits::kStop in all for the threads the system holds; such a thread ends on its own, with the
     // backend and its channels, once the system returns.
     ~TJvHidDeviceController();
 
@@ -68,7 +68,7 @@ public:
     // Ends the claim on `HidDev` and destroys the object: stops its reading (running any
     // delivery that waits for the main thread), has its threads close their channels, writes
     // nothing. A still attached device gets a fresh unclaimed object in the same place of the
-    // list. Waits at most waits::kStop for each of the device's threads; one the system still
+    // list. Waits at most waits::kStop in all for the device's threads; one the system still
     // holds ends on its own once the system returns. Never throws: what a handler run
     // meanwhile throws is rethrown from a call queued on the main thread.
     void ReleaseDevice(TJvHidDevice* HidDev);

@@ -224,7 +224,7 @@ bool ReadingThread::begun() const {
 
 ReadingThread::~ReadingThread() {
     if (!stopped_) {
-        static_cast<void>(stop());
+        static_cast<void>(stop(waits::kStop));
     }
 }
 
@@ -233,12 +233,12 @@ void ReadingThread::detach() {
     exchange_->wakeReader();
 }
 
-std::exception_ptr ReadingThread::stop() {
+std::exception_ptr ReadingThread::stop(std::chrono::milliseconds bound) {
     stopped_ = true;
     Exchange& exchange = *exchange_;
     exchange.raise(Exchange::kStopRequested);
     exchange.waitUntilNotReading();
-    static_cast<void>(thread_.finish(waits::kStop));
+    static_cast<void>(thread_.finish(bound));
 
     // A batch read before the stop and still waiting for the main thread is handed out here,
     // inside the release, all of it even when a handler throws; the queued call that would

@@ -37,10 +37,10 @@ public:
     // Main thread. Wakes the thread, waits until it has left its reading and hands out a batch
     // that was still waiting for the main thread; when the stop comes from one of that batch's
     // handlers, the rest of the batch is dropped (and counted) instead. No delivery of this
-    // thread happens after it returns. Waits at most waits::kStop for an open or close the
-    // system holds: the thread then ends on its own when the system returns. Returns what the
-    // first handler run during the stop threw, so the caller can finish its own clean-up first.
-    std::exception_ptr stop();
+    // thread happens after it returns. Waits at most `bound` for an open or close the system
+    // holds: the thread then ends on its own when the system returns. Returns what the first
+    // handler run during the stop threw, so the caller can finish its own clean-up first.
+    std::exception_ptr stop(std::chrono::milliseconds bound);
 
     // Any thread, never waits. True once the thread has opened its channel and may read: the
     // system keeps every report the device sends from then on for it.
