@@ -29,7 +29,10 @@ start_xvfb
 start_board "$board"
 check "hostile board plugged" board_said ": plugged"
 
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" > "$scratch/app.log" 2>&1 &
+# On a real X display Qt's xcb platform keeps a D-Bus buffer for the life of the process: the
+# sanitizer build's leak check is told so, as the window's other tests on Xvfb tell it.
+DISPLAY=$display QT_QPA_PLATFORM=xcb LSAN_OPTIONS="suppressions=$here/../../gui/qt-lsan.supp" \
+    "$app" > "$scratch/app.log" 2>&1 &
 app_pid=$!
 show_window
 check "board received the all-off report" board_said "LEDs 0x00:"
