@@ -55,11 +55,14 @@ inline ParsedDevice parsedFrom(const ReportLayout& layout, std::uint16_t topPage
                 device.fields.push_back(cap);
                 continue;
             }
-            for (std::uint32_t i = 0; i < field.count; ++i) {
-                cap.usageMin = cap.usageMax =
-                    field.usages[std::min<std::size_t>(i, field.usages.size() - 1)];
+            // One entry per usage; the last usage takes the rest of the count in one entry, as
+            // HID.dll gives it, so a huge Report Count costs no more entries than usages.
+            const std::uint32_t singles = static_cast<std::uint32_t>(
+                std::min<std::size_t>(field.count, field.usages.size() - 1));
+            for (std::uint32_t i = 0; i <= singles && i < field.count; ++i) {
+                cap.usageMin = cap.usageMax = field.usages[i];
                 cap.bitSize = static_cast<std::uint16_t>(field.size);
-                cap.reportCount = 1;
+                cap.reportCount = static_cast<std::uint16_t>(i < singles ? 1 : field.count - i);
                 cap.bitPosition = static_cast<std::uint32_t>(field.bitOffset + i * field.size);
                 device.fields.push_back(cap);
             }
