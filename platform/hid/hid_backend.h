@@ -64,6 +64,13 @@ public:
         return readReport(buffer, std::chrono::milliseconds(0));
     }
 
+    // How many input reports the system keeps for this handle while nobody reads; more are
+    // dropped. The reading thread takes at most this many into one batch: while the main
+    // thread runs a batch's handlers, reading stops, and a batch no larger than the queue lets
+    // the queue take what arrives meanwhile whenever the handlers keep up one report at a time.
+    // The default is Windows' class driver's, which we never change.
+    virtual std::size_t queuedReportCapacity() const { return 32; }
+
     // Any thread, never waits. Makes a readReport in progress, or else the next one, return
     // Woken at once.
     virtual void wake() = 0;

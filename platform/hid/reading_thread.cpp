@@ -276,7 +276,7 @@ bool ReadingThread::readBatch(HidChannel& channel) {
     }
     // What the system holds already joins the batch; one take per place, so a channel that
     // keeps completing empty reads cannot hold the batch back.
-    for (std::size_t takes = 1; takes < ReportBatch::kMaxEntries && !batch.full(); ++takes) {
+    for (std::size_t takes = 1; takes < batch.limit() && !batch.full(); ++takes) {
         const ReadResult next = channel.takeQueuedReport(batch.nextSlot());
         if (next.status == ReadStatus::Failed) {
             batch.addError(next.error);
@@ -294,6 +294,7 @@ bool ReadingThread::readBatch(HidChannel& channel) {
 
 void ReadingThread::run(HidChannel& channel) {
     Exchange& exchange = *exchange_;
+    exchange.batch.setLimit(channel.queuedReportCapacity());
     for (;;) {
         if (exchange.has(Exchange::kStopRequested)) {
             return;

@@ -16,9 +16,9 @@ class TJvHidDeviceController;
 
 // The reading thread of one claimed device. It opens a channel of its own and keeps one read
 // pending at a time; once a report has come, it takes the reports the system already holds as
-// well (up to ReportBatch::kMaxEntries), hands them to the main thread as one batch and waits
-// until their handlers have returned. It closes its channel itself. Owned by the device object;
-// made and stopped on the main thread.
+// well (up to the channel's queuedReportCapacity()), hands them to the main thread as one batch and
+// waits until their handlers have returned. It closes its channel itself. Owned by the device
+// object; made and stopped on the main thread.
 class ReadingThread {
 public:
     // Starts the thread, which opens its channel with `open`; it ends at once if none opens.

@@ -15,12 +15,9 @@ namespace hid {
 // never touch it at the same time (the hand-over decides whose it is).
 class ReportBatch {
 public:
-    // At most this many reports or errors per batch. Windows' HID class driver keeps 32 input
-    // reports per handle by default (hidraw keeps 64 per open file): while the main thread runs
-    // a batch's handlers, reading stops, so a batch no larger than the smallest system queue
-    // lets that queue take what arrives meanwhile whenever the handlers keep up one report at a
-    // time. A larger burst goes over in several batches.
-    static constexpr std::size_t kMaxEntries = 32;
+    // At most this many reports or errors per batch, whatever the channel keeps: hidraw's queue
+    // per open file (HidChannel::queuedReportCapacity), the largest any system here has.
+    static constexpr std::size_t kMaxEntries = 64;
 
     // One read: a report of `bytes` bytes (report-ID byte first), or with `bytes` 0 a read that
     // failed with the system's `error`.
@@ -34,7 +31,12 @@ public:
           reports_(reportLength_ * kMaxEntries) {}
 
     bool empty() const { return count_ == 0; }
-    bool full() const { return count_ == kMaxEntries; }
+    bool full() const { return count_ == limit_; }
+    std::size_t limit() const { return limit_; }
+    // At most `entries` per batch from now on (1 to kMaxEntries); no allocation.
+    void setLimit(std::size_t entries) {
+        limit_ = std::clamp<std::size_t>(entries, 1, kMaxEntries);
+    }
     std::size_t size() const { return count_; }
     void clear() { count_ = 0; }
 
@@ -56,6 +58,7 @@ private:
     std::vector<std::uint8_t> reports_;
     std::array<Entry, kMaxEntries> entries_{};
     std::size_t count_ = 0;
+    std::size_t limit_ = kMaxEntries;
 };
 
 }  // namespace hid

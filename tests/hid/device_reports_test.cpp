@@ -193,24 +193,35 @@ TEST_F(ClaimedBoard, ReleaseRunsAWaitingBatchAndNoneComesAfter) {
     EXPECT_EQ(delivered.size(), 3u);
 }
 
-// Reports the system holds go over together, at most ReportBatch::kMaxEntries at a time, each
+// Reports the system holds go over together, at most as many at a time as the system's queue
+// for the handle keeps (Windows' 32, hidraw's 64, and beyond that the batch's own bound), each
 // to its own handler call in reading order; one hand-over per batch.
-TEST_F(ClaimedBoard, ABurstGoesOverInBatchesNoLargerThanTheBound) {
-    constexpr int kBound = static_cast<int>(hid::ReportBatch::kMaxEntries);
+TEST_F(ClaimedBoard, ABurstGoesOverInBatchesNoLargerThanTheSystemsQueue) {
     struct Case {
+        std::size_t queue;
         int burst;
         std::vector<std::size_t> batches;
     };
+    constexpr std::size_t kLargest = hid::ReportBatch::kMaxEntries;
     const Case cases[] = {
-        {1, {1}},
-        {2, {2}},
-        {kBound, {kBound}},
-        {kBound + 1, {kBound, 1}},
-        {2 * kBound + 5, {kBound, kBound, 5}},
+        {32, 1, {1}},          {32, 2, {2}},
+        {32, 32, {32}},        {32, 33, {32, 1}},
+        {32, 69, {32, 32, 5}}, {64, 60, {60}},
+        {64, 65, {64, 1}},     {1000, 70, {kLargest, 70 - kLargest}},
     };
-    claimBoard();
+    std::size_t claimedQueue = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.burst);
+        SCOPED_TRACE(testing::Message() << c.queue << " queued, burst of " << c.burst);
+        if (c.queue != claimedQueue) {
+            if (held != nullptr) {
+                controller->ReleaseDevice(held);
+                sim.unplug(board);
+            }
+            hid::sim::DeviceProfile profile = board::simulatedBoard();
+            profile.queuedReportCapacity = c.queue;
+            claimBoard(profile);
+            claimedQueue = c.queue;
+        }
         delivered.clear();
         burstOf(numberedReports(c.burst));
         std::vector<std::size_t> batches;

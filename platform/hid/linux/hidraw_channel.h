@@ -32,6 +32,8 @@ public:
     ReadResult readReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds slice) override;
     // One read(2) until it finds the queue empty; a pending wake is left for readReport.
     ReadResult takeQueuedReport(std::span<std::uint8_t> buffer) override;
+    // hidraw keeps 64 reports per open file (HIDRAW_BUFFER_SIZE), then drops the oldest.
+    std::size_t queuedReportCapacity() const override { return 64; }
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
     bool readString(StringRequest request, std::span<char16_t> buffer) override;

@@ -174,6 +174,11 @@ public:
         return device->profile.reportDescriptorRebuilt;
     }
 
+    std::size_t queuedReportCapacity() const override {
+        std::lock_guard lock(state_->mutex);
+        return state_->find(device_)->profile.queuedReportCapacity;
+    }
+
     bool readSystemNames(SystemNames& out) override {
         std::lock_guard lock(state_->mutex);
         const auto* device = state_->find(device_);

@@ -33,6 +33,7 @@ struct DeviceProfile {
     // the device does not answer such requests.
     std::optional<std::vector<std::uint8_t>> currentInputReport;
     std::optional<SystemNames> systemNames;  // empty: the system gives none
+    std::size_t queuedReportCapacity = 32;   // as HidChannel::queuedReportCapacity tells it
 
     bool opensReadWrite = true;
     OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false
