@@ -14,6 +14,10 @@ cd "$(dirname "$0")/.."
 scripts/install-packages.sh build test
 
 jobs="$(nproc)"
+# Every build from scratch, yet an object compiled before, here or in another checkout of the
+# project, comes from the cache.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 started=$SECONDS
 stage() { echo "=== $1 ($((SECONDS - started)) s) ==="; }
 
