@@ -41,7 +41,9 @@ struct Watcher {
     std::string program;
     std::vector<double> latencyUs;
     std::vector<double> burstPerS;
-    std::vector<double> burstGapsUs;  // between consecutive lines of a burst
+    std::vector<double> burstGapsUs;   // between consecutive lines of a burst
+    std::vector<double> burstWaitUs;   // from a burst's last send to its first line
+    std::vector<double> burstPrintUs;  // from a burst's first line to its last
     long burstChanges = 0;
     long burstSwitches = 0;  // context switches of the watcher during those changes
     int lost = 0;
@@ -135,18 +137,21 @@ private:
         board_.drain();
         dropLateLines();
         std::int64_t firstSentAt = 0;
+        std::int64_t lastSentAt = 0;
         {
             // The whole burst is queued before a watcher on the same vCPU gets to run, so
             // every watcher meets the same queue rather than a race with the sender.
             const SenderPriority priority;
             firstSentAt = sendChange();
+            lastSentAt = firstSentAt;
             for (int i = 1; i < size; ++i) {
-                static_cast<void>(sendChange());
+                lastSentAt = sendChange();
             }
         }
         // The lines wait in the pipe meanwhile: reading them as they come would take the
         // watcher's CPU on a one-vCPU guest and count our reading as the watcher's cost.
         std::this_thread::sleep_for(150ms);
+        std::int64_t firstPrintedAt = 0;
         std::int64_t lastPrintedAt = 0;
         for (int i = 0; i < size; ++i) {
             const auto line = process_.nextChange(2s);
@@ -154,7 +159,9 @@ private:
                 watcher_.lost += size - i;
                 return false;
             }
-            if (i > 0) {
+            if (i == 0) {
+                firstPrintedAt = line->printedAt;
+            } else {
                 watcher_.burstGapsUs.push_back(
                     static_cast<double>(line->printedAt - lastPrintedAt) / 1000.0);
             }
@@ -164,6 +171,12 @@ private:
             watcher_.burstPerS.push_back(static_cast<double>(size) * 1e9 /
                                          static_cast<double>(lastPrintedAt - firstSentAt));
         }
+        if (lastSentAt > 0) {
+            watcher_.burstWaitUs.push_back(static_cast<double>(firstPrintedAt - lastSentAt) /
+                                           1000.0);
+        }
+        watcher_.burstPrintUs.push_back(static_cast<double>(lastPrintedAt - firstPrintedAt) /
+                                        1000.0);
         return true;
     }
 
@@ -179,15 +192,21 @@ private:
 struct Figures {
     double p50 = 0;
     double p99 = 0;
-    double burst = 0;   // median over the bursts
-    double steady = 0;  // from the median gap between lines within a burst
+    double burst = 0;       // median over the bursts
+    double steady = 0;      // from the median gap between lines within a burst
+    double burstWait = 0;   // median, us
+    double burstPrint = 0;  // median, us
     double switchesPerChange = 0;
 };
 
 Figures figuresOf(const Watcher& w) {
     const double gap = percentile(w.burstGapsUs, 0.50);
-    return {percentile(w.latencyUs, 0.50), percentile(w.latencyUs, 0.99),
-            percentile(w.burstPerS, 0.50), gap > 0 ? 1e6 / gap : 0.0,
+    return {percentile(w.latencyUs, 0.50),
+            percentile(w.latencyUs, 0.99),
+            percentile(w.burstPerS, 0.50),
+            gap > 0 ? 1e6 / gap : 0.0,
+            percentile(w.burstWaitUs, 0.50),
+            percentile(w.burstPrintUs, 0.50),
             w.burstChanges > 0
                 ? static_cast<double>(w.burstSwitches) / static_cast<double>(w.burstChanges)
                 : 0.0};
@@ -259,6 +278,8 @@ int main(int argc, char** argv) {
         print(prefix, w.name + "_p99_us", f.p99);
         print(prefix, w.name + "_burst_changes_per_s", f.burst);
         print(prefix, w.name + "_steady_changes_per_s", f.steady);
+        print(prefix, w.name + "_burst_wait_us", f.burstWait);
+        print(prefix, w.name + "_burst_print_us", f.burstPrint);
         print(prefix, w.name + "_burst_switches_per_change", f.switchesPerChange);
         print(prefix, w.name + "_lost", w.lost);
     }
