@@ -195,6 +195,27 @@ bool TJvHidDevice::WriteReport(const void* buffer, std::uint32_t count, std::uin
     return outcome->ok;
 }
 
+bool TJvHidDevice::OpensForReports() {
+    if (!attached_) {
+        return false;
+    }
+    struct Outcome {
+        std::optional<OpenRefusal> tried;
+        bool opened = false;
+    };
+    std::function<Outcome()> job = [channels = queryChannels()] {
+        Outcome outcome;
+        outcome.opened = channels->forReports(outcome.tried) != nullptr;
+        return outcome;
+    };
+    const std::optional<Outcome> outcome = queries().runWaiting(std::move(job), waits::kQuery);
+    if (!outcome) {
+        return false;
+    }
+    noteOpen(outcome->tried);
+    return outcome->opened;
+}
+
 std::vector<std::uint8_t> TJvHidDevice::ReadInputReport(std::uint8_t reportId) {
     if (!attached_) {
         return {};

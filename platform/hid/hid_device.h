@@ -75,6 +75,12 @@ public:
     // The release lets the writing finish for at most waits::kStop and writes nothing after.
     bool WriteReportQueued(const void* buffer, std::uint32_t count);
 
+    // Whether the device opens for reading and writing, as a claim's reading needs it, asked on
+    // the query worker (whose channel the later queries then use). False where the device is
+    // gone, the open is refused, or it has not returned within waits::kQuery (an open waits
+    // while another program's write to any hidraw node is stuck).
+    bool OpensForReports();
+
     // Asks the device for its current input report with ID `reportId` (0x00 for a device
     // without numbered reports), on the query worker. The report, report-ID byte first,
     // Caps().InputReportByteLength bytes at most; empty where the device is gone, cannot be

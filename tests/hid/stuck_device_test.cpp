@@ -125,6 +125,42 @@ TEST_F(ControllerFixture, SynchronousCallsOnAStuckBoardFailAfterTheirBound) {
     EXPECT_TRUE(eventually([&] { return sim.openChannelCount(board) == 0; }));
 }
 
+// The open check dorlit-ctl makes before it reads: the system's answer, and false once an open
+// that the system holds has taken its bound.
+TEST_F(ControllerFixture, TheOpenCheckAnswersOrFailsAfterItsBound) {
+    struct Case {
+        const char* name;
+        bool opensReadWrite;
+        bool opensHeld;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"opens", true, false, true},
+        {"refused", false, false, false},
+        {"open never returns", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto profile = board::simulatedBoard();
+        profile.opensReadWrite = c.opensReadWrite;
+        const auto board = sim.plug(profile);
+        makeController();
+        settle();
+        TJvHidDevice* device = nullptr;
+        ASSERT_TRUE(controller->ClaimDeviceAt(0, device));
+        sim.setOpensBlocked(c.opensHeld);
+        {
+            RescueIfStuck guard([&] { sim.setOpensBlocked(false); });
+            EXPECT_EQ(device->OpensForReports(), c.opens);
+            EXPECT_TRUE(guard.returnedOnItsOwn()) << "the check waited past its bound";
+        }
+        sim.setOpensBlocked(false);
+        controller->ReleaseDevice(device);
+        sim.unplug(board);
+        settle();
+    }
+}
+
 // A scan whose open the system holds: the main loop goes on, the controller's end returns,
 // and the left scanning thread, which keeps the backend, closes the scan's channel and ends
 // once the open returns.

@@ -146,11 +146,10 @@ ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& 
     return claimed;
 }
 
-bool opensForReading(CtlSession& session, const hid::TJvHidDevice& board) {
+bool opensForReading(hid::TJvHidDevice& board) {
     // The claim starts reading only where the device opens for reading and writing, and says
-    // nothing where it does not: ask the system the same question.
-    return session.backend().open({board.InstanceId(), board.DevicePath()},
-                                  hid::OpenMode::ReadWrite) != nullptr;
+    // nothing where it does not: ask the system the same question, off this thread.
+    return board.OpensForReports();
 }
 
 bool stillPresent(CtlSession& session, const hid::TJvHidDevice& board) {

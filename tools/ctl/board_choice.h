@@ -64,7 +64,7 @@ ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& 
 ClaimedBoard claimFound(CtlSession& session, const FoundBoard& picked);
 
 // Whether the system lets the claimed board's reports be read (and written).
-bool opensForReading(CtlSession& session, const hid::TJvHidDevice& board);
+bool opensForReading(hid::TJvHidDevice& board);
 
 // Whether the system still lists the board, which the controller learns only later.
 bool stillPresent(CtlSession& session, const hid::TJvHidDevice& board);

@@ -35,7 +35,7 @@ int WatchCommand::run(CtlSession& session, const CommonOptions& common) {
     board_ = claimBoard(session, common, status);
     if (board_) {
         row_ = board_.row();
-        if (!opensForReading(session, board_.device())) {
+        if (!opensForReading(board_.device())) {
             cannotRead();
             status = *failed_;
         } else if (!startDecoding()) {
@@ -106,7 +106,7 @@ void WatchCommand::onDeviceChange() {
         return;
     }
     row_ = board_.row();
-    if (!opensForReading(*session_, board_.device())) {
+    if (!opensForReading(board_.device())) {
         cannotRead();
         return;
     }
