@@ -53,6 +53,11 @@ public:
     // waits.
     bool ReadingBegun() const;
 
+    // Inside OnDeviceData or OnDeviceDataError for this device: when its reading thread took
+    // that report or error from the system, which may be a while before the handler runs
+    // (reports go over in batches). Main thread; no I/O.
+    std::chrono::steady_clock::time_point ReportTakenAt() const { return reportTakenAt_; }
+
     // True when the latest attempt to open the device for reading and writing was refused
     // because the user lacks the rights to DevicePath(); false when it opened or failed for
     // another reason. The scan that lists a device makes such an attempt, and so do the
@@ -134,6 +139,7 @@ public:
 
 private:
     friend class TJvHidDeviceController;
+    friend class ReadingThread;
 
     TJvHidDevice(TJvHidDeviceController& controller, ListedDevice listed,
                  DeviceAttributes attributes, DeviceCaps caps, bool accessDenied,
@@ -173,6 +179,7 @@ private:
     bool releasing_ = false;
     bool accessDenied_ = false;
     bool readWriteRefused_ = false;
+    std::chrono::steady_clock::time_point reportTakenAt_{};
 
     std::shared_ptr<QueryChannels> queryChannels_;
     std::unique_ptr<JobThread> queries_;

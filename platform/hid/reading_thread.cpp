@@ -174,6 +174,7 @@ struct ReadingThread::Exchange {
         while (nextEntry < batch.size() && !closed) {
             const std::size_t index = nextEntry++;
             const ReportBatch::Entry& entry = batch.entry(index);
+            device.reportTakenAt_ = entry.takenAt;
             if (entry.bytes == 0) {
                 if (controller.OnDeviceDataError) {
                     controller.OnDeviceDataError(&device, entry.error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,10 +21,11 @@ public:
     static constexpr std::size_t kMaxEntries = 64;
 
     // One read: a report of `bytes` bytes (report-ID byte first), or with `bytes` 0 a read that
-    // failed with the system's `error`.
+    // failed with the system's `error`; `takenAt` is when the system gave it.
     struct Entry {
         std::size_t bytes = 0;
         std::uint32_t error = 0;
+        std::chrono::steady_clock::time_point takenAt{};
     };
 
     explicit ReportBatch(std::size_t reportLength)
@@ -43,8 +45,12 @@ public:
     // Where the next report is read to; valid while the batch is not full.
     std::span<std::uint8_t> nextSlot() { return slot(count_); }
     // The report just read into nextSlot() joins the batch.
-    void addReport(std::size_t bytes) { entries_[count_++] = {std::min(bytes, reportLength_), 0}; }
-    void addError(std::uint32_t error) { entries_[count_++] = {0, error}; }
+    void addReport(std::size_t bytes) {
+        entries_[count_++] = {std::min(bytes, reportLength_), 0, std::chrono::steady_clock::now()};
+    }
+    void addError(std::uint32_t error) {
+        entries_[count_++] = {0, error, std::chrono::steady_clock::now()};
+    }
 
     const Entry& entry(std::size_t index) const { return entries_[index]; }
     const std::uint8_t* report(std::size_t index) { return slot(index).data(); }

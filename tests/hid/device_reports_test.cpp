@@ -239,6 +239,33 @@ TEST_F(ClaimedBoard, ABurstGoesOverInBatchesNoLargerThanTheSystemsQueue) {
     }
 }
 
+// A handler learns when its report was taken from the system, not when the batch reached it:
+// what a recording stamps.
+TEST_F(ClaimedBoard, EachReportTellsWhenItWasTaken) {
+    claimBoard();
+    std::vector<std::chrono::steady_clock::time_point> taken;
+    std::vector<std::chrono::steady_clock::duration> ages;
+    controller->OnDeviceData = [&](TJvHidDevice* device, std::uint8_t, const std::uint8_t*,
+                                   std::uint16_t) {
+        taken.push_back(device->ReportTakenAt());
+        ages.push_back(std::chrono::steady_clock::now() - device->ReportTakenAt());
+    };
+    const auto before = std::chrono::steady_clock::now();
+    burstOf(numberedReports(3));
+    ASSERT_TRUE(waitForHandOver());
+    std::this_thread::sleep_for(50ms);  // the batch waits for the main thread
+    EXPECT_EQ(loop.runPending(), 1);
+    ASSERT_EQ(taken.size(), 3u);
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(taken[i], before);
+        EXPECT_GE(ages[i], 50ms);
+        if (i > 0) {
+            EXPECT_GE(taken[i], taken[i - 1]);
+        }
+    }
+}
+
 TEST_F(ClaimedBoard, ReadErrorsComeInOrderWithTheReportsAroundThem) {
     claimBoard();
     controller->SetDevThreadSleepTime(10);

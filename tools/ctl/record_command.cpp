@@ -104,9 +104,10 @@ int RecordCommand::run(CtlSession& session, const CommonOptions& common) {
         notes));
 
     // Reading starts with a claim only when a data handler is set by then.
-    controller->OnDeviceData = [this](hid::TJvHidDevice*, std::uint8_t reportId,
-                                      const std::uint8_t* data,
-                                      std::uint16_t size) { onReport(reportId, data, size); };
+    controller->OnDeviceData = [this](hid::TJvHidDevice* from, std::uint8_t reportId,
+                                      const std::uint8_t* data, std::uint16_t size) {
+        onReport(*from, reportId, data, size);
+    };
     device_ = claimFound(session, *found);
     if (!device_) {
         status = session.output().fail(
@@ -186,7 +187,8 @@ std::optional<recording::DeviceHeader> RecordCommand::readHeader(const hid::TJvH
     return header;
 }
 
-void RecordCommand::onReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size) {
+void RecordCommand::onReport(const hid::TJvHidDevice& device, std::uint8_t reportId,
+                             const std::uint8_t* data, std::uint16_t size) {
     // The system hands over reports with the ID byte first, 0 where the device numbers none;
     // numbered reports never use ID 0, so a 0 is no byte of the report.
     std::vector<std::uint8_t> bytes;
@@ -197,8 +199,13 @@ void RecordCommand::onReport(std::uint8_t reportId, const std::uint8_t* data, st
     if (bytes.empty() || lineFailed()) {
         return;
     }
-    const auto time =
-        std::chrono::duration_cast<recording::Microseconds>(session_->now() - origin_);
+    // The time the system gave the report, not the later one its handler runs at: reports go
+    // over in batches, and the main thread may be busy. Never before the recording's start or
+    // the report before, whatever the system clock does meanwhile.
+    const auto age = std::chrono::steady_clock::now() - device.ReportTakenAt();
+    const auto time = std::max(lastTime_, std::chrono::duration_cast<recording::Microseconds>(
+                                              session_->now() - age - origin_));
+    lastTime_ = time;
     writeLine(recording::formatInput(time, bytes));
     ++reports_;
 }

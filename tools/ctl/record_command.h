@@ -39,7 +39,8 @@ private:
     std::optional<recording::DeviceHeader> readHeader(const hid::TJvHidDevice& device,
                                                       hid::HidChannel& channel,
                                                       std::vector<std::string>& notes, int& status);
-    void onReport(std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size);
+    void onReport(const hid::TJvHidDevice& device, std::uint8_t reportId, const std::uint8_t* data,
+                  std::uint16_t size);
     // Writes and flushes one line, so that a recording cut short is still a valid file.
     void writeLine(const std::string& line);
     bool lineFailed() const;
@@ -52,6 +53,7 @@ private:
     ClaimedBoard device_;
     std::ofstream file_;  // open where FILE names one
     std::chrono::system_clock::time_point origin_{};
+    recording::Microseconds lastTime_{0};  // of the latest input report written
     unsigned reports_ = 0;
     bool unplugged_ = false;
 };
