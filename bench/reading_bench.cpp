@@ -89,10 +89,16 @@ struct Rig {
     TJvHidDevice* held = nullptr;
 
     explicit Rig(hid::TJvHidDataEvent onData) {
+        using namespace std::chrono_literals;
         controller.OnDeviceData = std::move(onData);
-        while (loop.runPending() > 0) {
+        // The scan runs on its own thread, and a report sent before the reading thread reads
+        // is lost, as on a real system: the figures start once the board is read.
+        if (!loop.runUntil([&] { return controller.Count() > 0; }, 10s) ||
+            !controller.ClaimDeviceAt(0, held) ||
+            !loop.runUntil([&] { return held->ReadingBegun(); }, 10s)) {
+            std::fprintf(stderr, "reading_bench: the simulated board was not claimed and read\n");
+            std::exit(1);
         }
-        controller.ClaimDeviceAt(0, held);
     }
 };
 
