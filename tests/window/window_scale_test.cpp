@@ -9,8 +9,10 @@
 #include <QtGlobal>
 #include <cmath>
 
+#include "platform/gui/style_transitions.h"
 #include "tests/window/board_window.h"
 #include "tests/window/caption_ink.h"
+#include "tests/window/tick_ink.h"
 
 namespace {
 
@@ -42,10 +44,24 @@ protected:
         ASSERT_TRUE(waitFor([&] { return delivered > before; }));
         settle();
         dropFocus();
+        // The caption checks compare two grabs; a tick still fading in would differ between them.
+        static_cast<void>(grab());
     }
 
     qreal scale() const { return form->devicePixelRatioF(); }
-    QImage grab() const { return form->grab().toImage(); }
+    // The window as it shows once the style's fades have ended: a control changed since its
+    // last paint begins its fade in the grab itself and shows its old look there.
+    QImage grab() const {
+        QImage window = form->grab().toImage();
+        while (gui::styleTransitionsRunning(form.get())) {
+            if (!waitFor([&] { return !gui::styleTransitionsRunning(form.get()); })) {
+                ADD_FAILURE() << "the style's fades did not end";
+                break;
+            }
+            window = form->grab().toImage();
+        }
+        return window;
+    }
 
     // Every control a user sees, the panel's and the window's.
     std::vector<QWidget*> captionedControls() const {
@@ -173,6 +189,38 @@ TEST_F(ScaledWindow, TheStatusLineAndTheIndicatorKeepTheirDesignedColours) {
         EXPECT_EQ(colourAt(window, statusPoint, scale()), c.status);
         EXPECT_EQ(colourAt(window, indicatorPoint, scale()), c.indicator);
         form.reset();
+    }
+}
+
+// Each LED box shows a tick mark exactly while it is ticked, whichever box and however often.
+TEST_F(ScaledWindow, ATickedLedBoxShowsItsTickMarkAndAnUntickedOneNone) {
+    struct Step {
+        const char* name;
+        std::size_t clicked;
+    };
+    const Step steps[] = {
+        {"P1.18 ticked", 2},
+        {"P1.23 ticked too", 7},
+        {"P1.18 unticked again", 2},
+    };
+    openAndSettle();
+    showBoardWithInt1Pressed();
+    form->LedBoxes[2]->click();  // the board's picture ticked it; the steps start all unticked
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        form->LedBoxes[step.clicked]->click();
+        settle();
+        const QImage window = grab();
+        for (QCheckBox* box : form->LedBoxes) {
+            SCOPED_TRACE(box->text().toStdString());
+            const TickInk ink = tickInk(window, form.get(), box, scale());
+            ASSERT_FALSE(ink.indicator.isEmpty());
+            if (box->isChecked()) {
+                EXPECT_GE(ink.pixels, wholeTickPixels(scale())) << "no tick mark";
+            } else {
+                EXPECT_EQ(ink.pixels, 0) << "a tick mark on an unticked box";
+            }
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 // --scale draws at PERCENT % through Qt's scale factor; without it, the screen's scale holds
 // (under Wine, the prefix's LogPixels). Qt's offscreen platform unless QT_QPA_PLATFORM says.
 #include <QDir>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
@@ -22,13 +23,25 @@
 #include "board/dorlit_board.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_main_thread.h"
+#include "platform/gui/style_transitions.h"
 
 namespace {
 
 bool save(TfrmMain& form, const QDir& folder, const QString& name) {
     QCoreApplication::processEvents();
+    QPixmap picture = form.grab();
+    // A control changed since its last paint begins its style's fade in the grab itself and
+    // shows its old look there (a box just ticked, unticked): the window is taken again once
+    // every fade has ended.
+    while (gui::styleTransitionsRunning(&form)) {
+        if (!QTest::qWaitFor([&] { return !gui::styleTransitionsRunning(&form); }, 5000)) {
+            std::fprintf(stderr, "the style's fades did not end\n");
+            return false;
+        }
+        picture = form.grab();
+    }
     const QString path = folder.filePath(name);
-    if (!form.grab().save(path)) {
+    if (!picture.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
