@@ -5,6 +5,7 @@
 # report descriptor (JSON), a recording of INT1 changes with LEDs switched meanwhile, INT1's
 # state and its changes in watch, and the board followed through unplug and replug.
 # Then, on Linux: output that cannot reach its reader, and a user without access to the node.
+# Under Wine: boards whose firmware never takes output or never answers string requests.
 # Last, the two descriptors compared, and Wine's recording replayed on uhid and recorded again
 # by the Linux program.
 set -u
@@ -15,7 +16,7 @@ failures=0
 pids=()
 
 cleanup() {
-    for fd in 7 8; do [ -e /proc/self/fd/$fd ] && eval "exec $fd>&-"; done
+    for fd in 7 8 9; do [ -e /proc/self/fd/$fd ] && eval "exec $fd>&-"; done
     for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
     wait 2> /dev/null
 }
@@ -276,6 +277,11 @@ wait_for_process plugplay.exe 300
 # rejects every serial number: the serial request itself is checked with strings --raw.
 prove windows "strings --raw" 0xA5 'C:\windows.rec' /tmp/wine/prefix/drive_c/windows.rec \
     /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
+# shellcheck source=tests/tools/vm/hostile-boards-under-wine.sh
+. "$here/hostile-boards-under-wine.sh"
+t0=$(date +%s)
+hostile_boards_under_wine /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
+echo "  wine hostile: $(( $(date +%s) - t0 )) s for one program start"
 /usr/lib/wine/wineserver -k 2> /dev/null
 cp /tmp/wine/prefix/drive_c/windows.rec "$results/windows.rec" 2> /dev/null
 

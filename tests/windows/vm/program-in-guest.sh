@@ -3,8 +3,8 @@
 # What a Windows user does, under Wine on a real kernel's USB/HID stack: the installer runs
 # silently, then the installed Zephan_HID.exe runs on Xvfb while the virtual board, a USB
 # gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again; then
-# once more with the board plugged before the program starts; then the uninstaller removes the
-# program. A screenshot of each step goes to RESULTS (win-*.png).
+# once more with the board plugged before the program starts, at last with a board that takes no
+# output reports; then the uninstaller removes the program. A screenshot of each step goes to RESULTS (win-*.png).
 # Waits are hang guards sized for Wine in an emulated guest on a busy two-core machine, where
 # one start of a Windows program alone can take minutes; a failed wait says what was running.
 set -u
@@ -216,7 +216,23 @@ must "plugging again turns the status green" wait_screen status_green
 check "the board received a fresh all-off report 00 00" \
     wait_until more_lines "^LEDs 0x00:" "$all_off"
 shot win-13-plugged-at-start-replugged
+
+# A board whose firmware stops taking output reports. Wine writes to hidraw itself, so each
+# write stays in the kernel for its 5 s; the window must still follow INT1 and close amid them.
+echo "fault output-never-taken" >&7
+must "the board stops taking output reports" board_said "^fault output-never-taken\$"
+for k in 0 1 2 3 4 5 6 7; do click 16 $((20 + 16 * k)); done
+for row in 0 1 2 3; do click 123 $((22 + 32 * row)); done
+t_press=$(date +%s%N)
+echo press >&7
+check "writes stuck: INT1 held turns the indicator red" wait_screen int1_red_status_green
+echo "  writes stuck: the indicator turned red $(( ($(date +%s%N) - t_press) / 1000000 )) ms after the press"
+shot win-14-writes-stuck-int1-pressed
+echo release >&7
+check "writes stuck: INT1 released, the indicator leaves red" wait_screen status_green
+t_close=$(date +%s%N)
 close_program
+echo "  writes stuck: the program ended $(( ($(date +%s%N) - t_close) / 1000000 )) ms after the close"
 
 check "the uninstaller ran silently and ended with status 0" \
     wine_step 900 "the uninstaller (Uninstall.exe /S)" \
