@@ -9,10 +9,11 @@
 # shellcheck shell=bash
 
 # dorlit-ctl's stated bounds: leds 1 s (its write's bound on Windows), strings 2.5 s for the
-# first string left unanswered. Each limit leaves room for the pipes and Wine's own calls in an
-# emulated guest on a busy machine, and stays under the kernel's 5 s.
-hostile_leds_limit_ms=4000
-hostile_strings_limit_ms=4500
+# first string left unanswered. The leds limit is what tells a cancelled write from one that
+# waited for the kernel: just under its 5 s (1.5 s was seen in a busy guest). The strings limit
+# is a hang guard with the room the Linux case gives.
+hostile_leds_limit_ms=4800
+hostile_strings_limit_ms=22500
 
 # timed_command COMMAND LIMIT_MS WANT_ERROR: one script command, timed to its "# exit" line.
 timed_command() {

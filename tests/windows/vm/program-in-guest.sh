@@ -69,6 +69,26 @@ click() {  # click X Y: a left click at X,Y of the window's client area
     DISPLAY=$display xdotool mousemove --window "$window" $((client_x + $1)) $((client_y + $2)) \
         click 1
 }
+box_picture() {  # box_picture K: a checksum of LED box K (0 for P1.16) as the window shows it
+    xwd -display "$display" -id "$window" -silent | xwdtopnm 2> /dev/null | pamdepth 255 |
+        pamcut -left $((client_x + 4)) -top $((client_y + 12 + 16 * $1)) -width 24 -height 14 |
+        md5sum
+}
+# drawn_after_click K: clicks LED box K and says how long the window took to draw the change;
+# false when it did not within the step's limit.
+drawn_after_click() {
+    local before start end=$((SECONDS + step_limit))
+    before=$(box_picture "$1")
+    start=$(date +%s%N)
+    click 16 $((20 + 16 * $1))
+    until [ "$(box_picture "$1")" != "$before" ]; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+    echo "  the click on LED box $1 was drawn after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+}
+# ms_since START_NS: milliseconds since START_NS (date +%s%N)
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
 # start_program: starts the installed program and finds its window and client area; the case
 # ends when no window shows.
@@ -187,7 +207,9 @@ must "plugging again turns the status green" wait_screen status_green
 check "the board received a fresh all-off report 00 00" wait_until more_lines "^LEDs 0x00:" "$before"
 shot win-8-replugged
 
+t_close=$(date +%s%N)
 close_program
+echo "  good board: the program ended $(ms_since "$t_close") ms after the close"
 
 # Again with the board plugged before the program starts, as a user who plugs it in first does:
 # the claim at start and its all-off report, a click, INT1, unplug and replug.
@@ -198,12 +220,14 @@ must "the claim at start sent the all-off report 00 00" \
     wait_until more_lines "^LEDs 0x00:" "$all_off"
 shot win-9-plugged-at-start
 p1_18=$(lines_of "^LEDs 0x04:")
-click 16 52
+check "good board: a click on P1.18 is drawn" drawn_after_click 2
 must "ticking P1.18 sends 04" wait_until more_lines "^LEDs 0x04:" "$p1_18"
 sleep 1
 shot win-10-plugged-at-start-p1-18-ticked
+t_press=$(date +%s%N)
 echo press >&7
 must "INT1 held: the indicator turns red" wait_screen int1_red_status_green
+echo "  good board: the indicator turned red $(ms_since "$t_press") ms after the press"
 shot win-11-plugged-at-start-int1-pressed
 echo release >&7
 must "INT1 released: the indicator leaves red" wait_screen status_green
@@ -218,21 +242,24 @@ check "the board received a fresh all-off report 00 00" \
 shot win-13-plugged-at-start-replugged
 
 # A board whose firmware stops taking output reports. Wine writes to hidraw itself, so each
-# write stays in the kernel for its 5 s; the window must still follow INT1 and close amid them.
+# write stays in the kernel for its 5 s; the window must still draw clicks, follow INT1 and
+# close amid them. The times are printed beside the good board's above: Wine's HID driver makes
+# the stuck writes itself, and INT1 may reach the program late behind them under Wine.
 echo "fault output-never-taken" >&7
 must "the board stops taking output reports" board_said "^fault output-never-taken\$"
 for k in 0 1 2 3 4 5 6 7; do click 16 $((20 + 16 * k)); done
 for row in 0 1 2 3; do click 123 $((22 + 32 * row)); done
+check "writes stuck: a click on P1.16 is drawn" drawn_after_click 0
 t_press=$(date +%s%N)
 echo press >&7
 check "writes stuck: INT1 held turns the indicator red" wait_screen int1_red_status_green
-echo "  writes stuck: the indicator turned red $(( ($(date +%s%N) - t_press) / 1000000 )) ms after the press"
+echo "  writes stuck: the indicator turned red $(ms_since "$t_press") ms after the press"
 shot win-14-writes-stuck-int1-pressed
 echo release >&7
 check "writes stuck: INT1 released, the indicator leaves red" wait_screen status_green
 t_close=$(date +%s%N)
 close_program
-echo "  writes stuck: the program ended $(( ($(date +%s%N) - t_close) / 1000000 )) ms after the close"
+echo "  writes stuck: the program ended $(ms_since "$t_close") ms after the close"
 
 check "the uninstaller ran silently and ended with status 0" \
     wine_step 900 "the uninstaller (Uninstall.exe /S)" \
