@@ -106,8 +106,11 @@ public:
                     return nullptr;
                 }
                 // The reading thread opens the node itself; what the device sends before that
-                // is not queued for this program, as on any system.
-                runUntil([&] { return claimed->ReadingBegun(); });
+                // is not queued for this program, as on any system. A device without input
+                // reports gets no reading thread, so there is nothing to wait for.
+                if (claimed->Caps().InputReportByteLength > 0) {
+                    runUntil([&] { return claimed->ReadingBegun(); });
+                }
                 return claimed;
             }
         }
