@@ -56,7 +56,7 @@ hostile_boards_under_wine() {
     mkfifo "$scratch/hostile.in" "$scratch/hostile-script.in"
     "$board" --transport usbip --serial DORLIT-HOSTILE --lines < "$scratch/hostile.in" \
         > "$board_log" 2>&1 &
-    pids+=($!)
+    pids+=("$!")
     exec 9> "$scratch/hostile.in"
     running="the hostile board's plug"
     await "wine hostile: the board is plugged" seen "$board_log" ": plugged" 120 || return

@@ -4,7 +4,8 @@
 # silently, then the installed Zephan_HID.exe runs on Xvfb while the virtual board, a USB
 # gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again; then
 # once more with the board plugged before the program starts, at last with a board that takes no
-# output reports; then the uninstaller removes the program. A screenshot of each step goes to RESULTS (win-*.png).
+# output reports; then the uninstaller removes the program. A screenshot of each step goes to
+# RESULTS (win-*.png).
 # Waits are hang guards sized for Wine in an emulated guest on a busy two-core machine, where
 # one start of a Windows program alone can take minutes; a failed wait says what was running.
 set -u
@@ -74,21 +75,19 @@ box_picture() {  # box_picture K: a checksum of LED box K (0 for P1.16) as the w
         pamcut -left $((client_x + 4)) -top $((client_y + 12 + 16 * $1)) -width 24 -height 14 |
         md5sum
 }
+box_changed() { [ "$(box_picture "$1")" != "$2" ]; }  # box_changed K PICTURE
+# ms_since START_NS: milliseconds since START_NS (date +%s%N)
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 # drawn_after_click K: clicks LED box K and says how long the window took to draw the change;
 # false when it did not within the step's limit.
 drawn_after_click() {
-    local before start end=$((SECONDS + step_limit))
+    local before start
     before=$(box_picture "$1")
     start=$(date +%s%N)
     click 16 $((20 + 16 * $1))
-    until [ "$(box_picture "$1")" != "$before" ]; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-    echo "  the click on LED box $1 was drawn after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+    wait_until box_changed "$1" "$before" || return 1
+    echo "  the click on LED box $1 was drawn after $(ms_since "$start") ms"
 }
-# ms_since START_NS: milliseconds since START_NS (date +%s%N)
-ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
 # start_program: starts the installed program and finds its window and client area; the case
 # ends when no window shows.
