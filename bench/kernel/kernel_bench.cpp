@@ -32,6 +32,9 @@ struct Settings {
     int bursts = 10;     // bursts per start, for the rate
     int burstSize = 60;  // changes sent back to back in one burst
     int warmUp = 5;      // changes per start that are not counted
+    // KBENCH_BURST_DETAIL=1: one line per burst on standard error, to lay beside a trace of the
+    // guest's scheduler (bench/kernel/trace-in-guest.sh)
+    bool burstDetail = false;
 };
 
 struct Watcher {
@@ -99,7 +102,7 @@ public:
         }
         for (int i = 0; i < settings.bursts; ++i) {
             const long switchesBefore = process_.contextSwitches();
-            if (burst(settings.burstSize)) {
+            if (burst(settings.burstSize, settings.burstDetail)) {
                 watcher_.burstSwitches += process_.contextSwitches() - switchesBefore;
                 watcher_.burstChanges += settings.burstSize;
             }
@@ -132,7 +135,7 @@ private:
     }
 
     // Whether every line of the burst came.
-    bool burst(int size) {
+    bool burst(int size, bool detail) {
         std::this_thread::sleep_for(20ms);
         board_.drain();
         dropLateLines();
@@ -153,6 +156,7 @@ private:
         std::this_thread::sleep_for(150ms);
         std::int64_t firstPrintedAt = 0;
         std::int64_t lastPrintedAt = 0;
+        std::string longGaps;  // where the watcher stopped writing for a while: "line:us"
         for (int i = 0; i < size; ++i) {
             const auto line = process_.nextChange(2s);
             if (!line) {
@@ -162,10 +166,23 @@ private:
             if (i == 0) {
                 firstPrintedAt = line->printedAt;
             } else {
-                watcher_.burstGapsUs.push_back(
-                    static_cast<double>(line->printedAt - lastPrintedAt) / 1000.0);
+                const std::int64_t gapNs = line->printedAt - lastPrintedAt;
+                watcher_.burstGapsUs.push_back(static_cast<double>(gapNs) / 1000.0);
+                if (detail && gapNs > 25'000) {
+                    longGaps += ' ' + std::to_string(i) + ':' + std::to_string(gapNs / 1000);
+                }
             }
             lastPrintedAt = line->printedAt;
+        }
+        if (detail) {
+            // Times in microseconds; "at" is the first send on CLOCK_MONOTONIC, as a trace
+            // with trace_clock "mono" stamps its events.
+            std::fprintf(stderr, "burst %s at %.6f send %lld wait %lld print %lld gaps%s\n",
+                         watcher_.name.c_str(), static_cast<double>(firstSentAt) / 1e9,
+                         static_cast<long long>((lastSentAt - firstSentAt) / 1000),
+                         static_cast<long long>((firstPrintedAt - lastSentAt) / 1000),
+                         static_cast<long long>((lastPrintedAt - firstPrintedAt) / 1000),
+                         longGaps.c_str());
         }
         if (firstSentAt >= 0 && lastPrintedAt > firstSentAt) {
             watcher_.burstPerS.push_back(static_cast<double>(size) * 1e9 /
@@ -230,6 +247,7 @@ int main(int argc, char** argv) {
     settings.rounds = intSetting("KBENCH_ROUNDS", settings.rounds);
     settings.changes = intSetting("KBENCH_CHANGES", settings.changes);
     settings.bursts = intSetting("KBENCH_BURSTS", settings.bursts);
+    settings.burstDetail = intSetting("KBENCH_BURST_DETAIL", 0) != 0;
 
     // The references come first; ours and any added watcher are measured against each.
     constexpr std::size_t kReferences = 3;
