@@ -38,7 +38,7 @@ public:
     bool writeReport(std::span<const std::uint8_t> r, std::uint32_t& w) override {
         return inner_->writeReport(r, w);
     }
-    bool readString(hid::StringRequest q, std::span<char16_t> b) override {
+    hid::StringStatus readString(hid::StringRequest q, std::span<char16_t> b) override {
         return inner_->readString(q, b);
     }
 

@@ -30,6 +30,13 @@ enum class ReadStatus {
     Failed,     // the read could not be started or the device is gone; `error` holds the code
 };
 
+// How a string request ended.
+enum class StringStatus {
+    Answered,  // the buffer holds the string
+    Refused,   // the device or the system said no, or the device names no such string
+    NoAnswer,  // the device did not answer before the system gave the request up
+};
+
 struct ReadResult {
     ReadStatus status = ReadStatus::Failed;
     std::size_t bytes = 0;
@@ -83,9 +90,10 @@ public:
 
     // Makes one string request into `buffer` (which the caller has prepared) as the system's
     // HID string requests do: UTF-16 code units, NUL-terminated only where the text is
-    // shorter than the buffer. False when the request fails. Waits for the device: the Linux
-    // backend gives up a USB control request after 1 s; Windows' HID requests set their own.
-    virtual bool readString(StringRequest request, std::span<char16_t> buffer) = 0;
+    // shorter than the buffer. Waits for the device: the Linux backend gives up a USB control
+    // request after 1 s (NoAnswer); Windows' HID requests set their own bound, and their
+    // failures are all Refused, as HID.dll does not tell a silent device apart.
+    virtual StringStatus readString(StringRequest request, std::span<char16_t> buffer) = 0;
 
     // Asks the device for its current input report with the ID in buffer[0] (0x00 for a device
     // without numbered reports), as a control request, and copies it into `buffer`, report-ID

@@ -78,7 +78,9 @@ std::size_t languageListLength(const StringBuffer& languages) {
 struct FetchedText {
     std::optional<OpenRefusal> tried;
     std::optional<std::u16string> text;
-    bool answered = false;  // the device gave the string asked for (which a check may reject)
+    // Whether the device gave the string asked for (which a check may reject), said no, or
+    // stayed silent until the system gave the request up.
+    StringStatus status = StringStatus::Refused;
 };
 
 using Channels = TJvHidDevice::QueryChannels;
@@ -88,8 +90,11 @@ FetchedText fetchString(Channels& channels, StringRequest request) {
     FetchedText fetched;
     HidChannel* channel = channels.forQueries(fetched.tried);
     StringBuffer buffer{};
-    if (channel != nullptr && channel->readString(request, buffer)) {
-        fetched.answered = true;
+    if (channel == nullptr) {
+        return fetched;
+    }
+    fetched.status = channel->readString(request, buffer);
+    if (fetched.status == StringStatus::Answered) {
         fetched.text = textOf(buffer);
     }
     return fetched;
@@ -102,10 +107,13 @@ FetchedText fetchSerial(Channels& channels) {
     FetchedText fetched;
     HidChannel* channel = channels.forQueries(fetched.tried);
     StringBuffer serial{};
-    if (channel == nullptr || !channel->readString({StringKind::SerialNumber, 0}, serial)) {
+    if (channel == nullptr) {
         return fetched;
     }
-    fetched.answered = true;
+    fetched.status = channel->readString({StringKind::SerialNumber, 0}, serial);
+    if (fetched.status != StringStatus::Answered) {
+        return fetched;
+    }
     StringBuffer languages;
     languages.fill(0xFFFF);
     static_cast<void>(channel->readString({StringKind::Indexed, 0}, languages));
@@ -323,7 +331,10 @@ TJvHidDevice::StringAnswer TJvHidDevice::AskString(StringRequest request,
         return {StringAnswer::Outcome::NoAnswer, {}};
     }
     noteOpen(fetched->tried);
-    if (!fetched->answered) {
+    if (fetched->status == StringStatus::NoAnswer) {
+        return {StringAnswer::Outcome::GivenUp, {}};
+    }
+    if (fetched->status != StringStatus::Answered) {
         return {StringAnswer::Outcome::Refused, {}};
     }
     return {StringAnswer::Outcome::Text, fetched->text.value_or(std::u16string())};

@@ -105,9 +105,11 @@ public:
     std::string ReadIndexedString(std::uint8_t index);
 
     // What one string read gave: the text; a refusal (the device or the system said no, or
-    // the device could not be opened); or no answer within the bound.
+    // the device could not be opened); no answer before the system gave the request up
+    // (GivenUp: the worker is free again); or no answer within the bound (NoAnswer: the request
+    // still holds the worker).
     struct StringAnswer {
-        enum class Outcome { Text, Refused, NoAnswer };
+        enum class Outcome { Text, Refused, GivenUp, NoAnswer };
         Outcome outcome = Outcome::NoAnswer;
         std::u16string text;
     };

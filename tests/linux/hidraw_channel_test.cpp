@@ -243,7 +243,7 @@ TEST_F(HidrawChannelTest, QueryOnlyChannelAnswersQueriesButMovesNoReports) {
     std::uint32_t written = 0;
     EXPECT_FALSE(channel->writeReport(Bytes{0x00, 0x00}, written));
     std::vector<char16_t> text(kStringBufferChars);
-    EXPECT_FALSE(channel->readString({StringKind::Manufacturer, 0}, text));
+    EXPECT_EQ(channel->readString({StringKind::Manufacturer, 0}, text), StringStatus::Refused);
 }
 
 TEST_F(HidrawChannelTest, UnknownAttributesAndLayoutFailTheirReads) {
@@ -256,10 +256,10 @@ TEST_F(HidrawChannelTest, UnknownAttributesAndLayoutFailTheirReads) {
 
 class FixedStrings final : public StringSource {
 public:
-    bool readString(StringRequest request, std::span<char16_t> buffer) override {
+    StringStatus readString(StringRequest request, std::span<char16_t> buffer) override {
         lastIndex = request.index;
         buffer[0] = u'X';
-        return true;
+        return StringStatus::Answered;
     }
     int lastIndex = -1;
 };
@@ -269,7 +269,7 @@ TEST_F(HidrawChannelTest, StringRequestsGoToTheStringSource) {
     FixedStrings* source = strings.get();
     auto channel = HidrawChannel::make(UniqueFd{}, std::nullopt, std::nullopt, std::move(strings));
     std::vector<char16_t> text(kStringBufferChars);
-    ASSERT_TRUE(channel->readString({StringKind::Indexed, 86}, text));
+    ASSERT_EQ(channel->readString({StringKind::Indexed, 86}, text), StringStatus::Answered);
     EXPECT_EQ(source->lastIndex, 86);
     EXPECT_EQ(text[0], u'X');
 }

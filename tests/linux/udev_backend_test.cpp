@@ -122,7 +122,7 @@ TEST_F(UdevBackendTest, DeviceOffUsbHasNoStrings) {
     auto channel = backend.open(listed[0], OpenMode::QueryOnly);
     ASSERT_NE(channel, nullptr);
     std::vector<char16_t> text(kStringBufferChars, 0xFFFF);
-    EXPECT_FALSE(channel->readString({StringKind::Product, 0}, text));
+    EXPECT_EQ(channel->readString({StringKind::Product, 0}, text), StringStatus::Refused);
 }
 
 TEST_F(UdevBackendTest, ReplugIsANewDeviceOnTheSamePath) {

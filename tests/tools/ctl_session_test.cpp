@@ -206,18 +206,32 @@ INSTANTIATE_TEST_SUITE_P(
                                   "the board at /dev/hidraw0 did not give every string: "
                                   "manufacturer: refused"}));
 
-// A board that never answers a string request ends the reads after one bound: the requests
-// behind it would only wait, and the status says the strings are not the board's.
-TEST_F(CtlSessionTest, AStringLeftUnansweredEndsTheReadsAsAFailure) {
+struct SilenceCase {
+    const char* name;
+    bool heldByTheBoard;  // else the system gives each request up at once
+    std::string errorLine;
+};
+
+class SilentStrings : public CtlSessionTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+// A board that never answers a string request ends the reads: the requests after it would
+// only wait behind it (where the board holds it past the bound) or time out in turn (where the
+// system gave it up), and the status says the strings are not the board's. The line tells
+// silence from refusal.
+TEST_P(SilentStrings, EndTheReadsAsAFailure) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
-    sim.setStringsBlocked(id, true);
+    if (GetParam().heldByTheBoard) {
+        sim.setStringsBlocked(id, true);
+    } else {
+        sim.setStringsUnanswered(id, true);
+    }
     EXPECT_EQ(run({"--json", "strings"}), ctl::kIoError);
+    // Counted before the held requests may go on.
+    EXPECT_LE(sim.stringRequestCount(id), 2)
+        << "the claim's serial number and the manufacturer; nothing asked after it";
     sim.setStringsBlocked(id, false);
     EXPECT_NE(out.text().find(R"("manufacturer":"",)"), std::string::npos) << out.text();
-    expectOneErrorLine(
-        "the board at /dev/hidraw0 did not give every string: manufacturer: no "
-        "answer within 2500 ms; product, serial number, interface: not asked "
-        "behind it");
+    expectOneErrorLine(GetParam().errorLine);
     // The held requests end once the board lets go of them; none is left behind.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (sim.blockedStringCount(id) > 0 && std::chrono::steady_clock::now() < deadline) {
@@ -225,6 +239,20 @@ TEST_F(CtlSessionTest, AStringLeftUnansweredEndsTheReadsAsAFailure) {
     }
     EXPECT_EQ(sim.blockedStringCount(id), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentStrings,
+    ::testing::Values(SilenceCase{"held", true,
+                                  "the board at /dev/hidraw0 did not give every string: "
+                                  "manufacturer: no answer within 2500 ms; product, serial "
+                                  "number, interface: not asked behind it"},
+                      SilenceCase{"timed_out", false,
+                                  "the board at /dev/hidraw0 did not give every string: "
+                                  "manufacturer: no answer, the request timed out; product, "
+                                  "serial number, interface: not asked after it"}),
+    [](const ::testing::TestParamInfo<SilenceCase>& param) {
+        return std::string(param.param.name);
+    });
 
 // Where the language list cannot be read the window's rule rejects the serial number; --raw
 // shows what the device answered all the same.
@@ -587,7 +615,8 @@ private:
         bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override {
             return inner_->writeReport(report, written);
         }
-        bool readString(hid::StringRequest request, std::span<char16_t> buffer) override {
+        hid::StringStatus readString(hid::StringRequest request,
+                                     std::span<char16_t> buffer) override {
             if (request.kind == owner_.at_.kind && request.index == owner_.at_.index) {
                 owner_.sim_->unplug(owner_.id_);
             }

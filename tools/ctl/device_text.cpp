@@ -36,7 +36,7 @@ std::string narrowToOutput(std::string_view narrow) {
 
 std::string channelString(hid::HidChannel& channel, hid::StringRequest request) {
     std::array<char16_t, hid::kStringBufferChars> buffer{};
-    if (!channel.readString(request, buffer)) {
+    if (channel.readString(request, buffer) != hid::StringStatus::Answered) {
         return {};
     }
     const auto end = std::find(buffer.begin(), buffer.end(), u'\0');

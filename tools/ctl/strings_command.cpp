@@ -72,10 +72,13 @@ std::vector<std::string> StringsCommand::checkedStrings(hid::TJvHidDevice& board
     };
     using Outcome = hid::TJvHidDevice::StringAnswer::Outcome;
     std::vector<std::string> missing;
-    bool held = false;     // the board still holds a request: the later ones would only wait
-    std::string notAsked;  // behind it
+    // After a request the board left unanswered, the later ones are not made: they would wait
+    // behind it where it still holds the worker, and time out in turn where the system gave it
+    // up.
+    const char* stopped = nullptr;
+    std::string notAsked;
     for (const StringRead& read : reads) {
-        if (held) {
+        if (stopped != nullptr) {
             notAsked += (notAsked.empty() ? "" : ", ") + std::string(read.name);
             continue;
         }
@@ -83,15 +86,18 @@ std::vector<std::string> StringsCommand::checkedStrings(hid::TJvHidDevice& board
         if (answer.outcome == Outcome::Text) {
             strings.*read.field = wideToOutput(answer.text);
         } else if (answer.outcome == Outcome::NoAnswer) {
-            held = true;
+            stopped = ": not asked behind it";
             missing.push_back(std::string(read.name) + ": no answer within " +
                               std::to_string(hid::waits::kQuery.count()) + " ms");
+        } else if (answer.outcome == Outcome::GivenUp) {
+            stopped = ": not asked after it";
+            missing.push_back(std::string(read.name) + ": no answer, the request timed out");
         } else if (read.refusalFails) {
             missing.push_back(std::string(read.name) + ": refused");
         }
     }
     if (!notAsked.empty()) {
-        missing.push_back(notAsked + ": not asked behind it");
+        missing.push_back(notAsked + stopped);
     }
     return missing;
 }

@@ -243,8 +243,8 @@ bool HidrawChannel::writeReport(std::span<const std::uint8_t> report, std::uint3
     return true;
 }
 
-bool HidrawChannel::readString(StringRequest request, std::span<char16_t> buffer) {
-    return strings_ && strings_->readString(request, buffer);
+StringStatus HidrawChannel::readString(StringRequest request, std::span<char16_t> buffer) {
+    return strings_ ? strings_->readString(request, buffer) : StringStatus::Refused;
 }
 
 bool HidrawChannel::readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {

@@ -36,7 +36,7 @@ public:
     std::size_t queuedReportCapacity() const override { return 64; }
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
-    bool readString(StringRequest request, std::span<char16_t> buffer) override;
+    StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
     bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
     bool readSystemNames(SystemNames& out) override;

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/hid/hid_types.h"
+#include "platform/hid/hid_backend.h"
 
 namespace hid::hidraw {
 
@@ -12,7 +12,7 @@ public:
     virtual ~StringSource() = default;
 
     // Same contract as HidChannel::readString.
-    virtual bool readString(StringRequest request, std::span<char16_t> buffer) = 0;
+    virtual StringStatus readString(StringRequest request, std::span<char16_t> buffer) = 0;
 };
 
 }  // namespace hid::hidraw

@@ -20,16 +20,32 @@ struct HandleCloser {
 };
 using UsbHandle = std::unique_ptr<libusb_device_handle, HandleCloser>;
 
-// Raw descriptor bytes as the device sent them; empty when the request failed.
-std::span<const std::uint8_t> requestDescriptor(libusb_device_handle* handle, std::uint8_t index,
-                                                std::uint16_t language,
-                                                std::array<std::uint8_t, 255>& storage) {
+// One string descriptor request: the raw bytes as the device sent them, or why there are none.
+struct Descriptor {
+    StringStatus status = StringStatus::Refused;
+    std::span<const std::uint8_t> bytes;
+};
+
+Descriptor requestDescriptor(libusb_device_handle* handle, std::uint8_t index,
+                             std::uint16_t language, std::array<std::uint8_t, 255>& storage) {
     const int received = libusb_get_string_descriptor(handle, index, language, storage.data(),
                                                       static_cast<int>(storage.size()));
-    if (received < 0) {
-        return {};
+    if (received == LIBUSB_ERROR_TIMEOUT) {
+        return {StringStatus::NoAnswer, {}};
     }
-    return {storage.data(), static_cast<std::size_t>(received)};
+    if (received < 0) {
+        return {StringStatus::Refused, {}};
+    }
+    return {StringStatus::Answered, {storage.data(), static_cast<std::size_t>(received)}};
+}
+
+// What the caller gets from a request whose bytes are decoded into `buffer`.
+StringStatus decodedInto(const Descriptor& descriptor, std::span<char16_t> buffer) {
+    if (descriptor.status != StringStatus::Answered) {
+        return descriptor.status;
+    }
+    return decodeStringDescriptor(descriptor.bytes, buffer).has_value() ? StringStatus::Answered
+                                                                        : StringStatus::Refused;
 }
 
 }  // namespace
@@ -56,21 +72,21 @@ libusb_context* UsbContext::get() {
 UsbStringReader::UsbStringReader(std::shared_ptr<UsbContext> context, std::string usbNode)
     : context_(std::move(context)), usbNode_(std::move(usbNode)) {}
 
-bool UsbStringReader::readString(StringRequest request, std::span<char16_t> buffer) {
+StringStatus UsbStringReader::readString(StringRequest request, std::span<char16_t> buffer) {
     libusb_context* context = context_->get();
     if (context == nullptr) {
-        return false;
+        return StringStatus::Refused;
     }
     // libusb does not close a wrapped fd; this owner does, after the handle is gone.
     UniqueFd node(::open(usbNode_.c_str(), O_RDWR | O_CLOEXEC));
     if (!node.valid()) {
-        return false;
+        return StringStatus::Refused;
     }
     UsbHandle handle;
     {
         libusb_device_handle* raw = nullptr;
         if (libusb_wrap_sys_device(context, node.get(), &raw) != LIBUSB_SUCCESS) {
-            return false;
+            return StringStatus::Refused;
         }
         handle.reset(raw);
     }
@@ -80,33 +96,35 @@ bool UsbStringReader::readString(StringRequest request, std::span<char16_t> buff
         libusb_device_descriptor device{};
         if (libusb_get_device_descriptor(libusb_get_device(handle.get()), &device) !=
             LIBUSB_SUCCESS) {
-            return false;
+            return StringStatus::Refused;
         }
         index = request.kind == StringKind::Manufacturer ? device.iManufacturer
                 : request.kind == StringKind::Product    ? device.iProduct
                                                          : device.iSerialNumber;
         if (index == 0) {
-            return false;  // the device names no such string
+            return StringStatus::Refused;  // the device names no such string
         }
     }
 
     std::array<std::uint8_t, 255> storage{};
     if (index == 0) {
         // The language-ID list, handed out as its code units.
-        return decodeStringDescriptor(requestDescriptor(handle.get(), 0, 0, storage), buffer)
-            .has_value();
+        return decodedInto(requestDescriptor(handle.get(), 0, 0, storage), buffer);
     }
     if (!language_) {
+        const Descriptor list = requestDescriptor(handle.get(), 0, 0, storage);
+        if (list.status == StringStatus::NoAnswer) {
+            // A device silent on the list is asked nothing more: another second each.
+            return StringStatus::NoAnswer;
+        }
         std::array<char16_t, 1> first{};
-        const auto count =
-            decodeStringDescriptor(requestDescriptor(handle.get(), 0, 0, storage), first);
-        if (count.value_or(0) > 0) {
+        if (list.status == StringStatus::Answered &&
+            decodeStringDescriptor(list.bytes, first).value_or(0) > 0) {
             language_ = first[0];
         }
     }
     const std::uint16_t language = language_.value_or(kFallbackLanguage);
-    return decodeStringDescriptor(requestDescriptor(handle.get(), index, language, storage), buffer)
-        .has_value();
+    return decodedInto(requestDescriptor(handle.get(), index, language, storage), buffer);
 }
 
 }  // namespace hid::hidraw

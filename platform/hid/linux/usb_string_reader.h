@@ -38,7 +38,7 @@ class UsbStringReader final : public StringSource {
 public:
     UsbStringReader(std::shared_ptr<UsbContext> context, std::string usbNode);
 
-    bool readString(StringRequest request, std::span<char16_t> buffer) override;
+    StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
 
 private:
     std::shared_ptr<UsbContext> context_;

@@ -24,6 +24,7 @@ struct SimulatedBackend::State {
         bool writesBlocked = false;
         int blockedWrites = 0;
         bool stringsBlocked = false;
+        bool stringsUnanswered = false;
         int blockedStrings = 0;
         std::optional<std::uint32_t> readError;
         std::vector<std::vector<std::uint8_t>> written;
@@ -267,7 +268,7 @@ public:
         return true;
     }
 
-    bool readString(StringRequest request, std::span<char16_t> buffer) override {
+    StringStatus readString(StringRequest request, std::span<char16_t> buffer) override {
         std::unique_lock lock(state_->mutex);
         auto* device = state_->find(device_);
         ++device->stringRequests;
@@ -275,7 +276,10 @@ public:
             lock, [&] { return device->stringsBlocked && device->present; },
             device->blockedStrings);
         if (!device->present || device->unresponsive) {
-            return false;
+            return StringStatus::Refused;
+        }
+        if (device->stringsUnanswered) {
+            return StringStatus::NoAnswer;
         }
         const DeviceProfile& profile = device->profile;
         const std::optional<std::u16string>* text = nullptr;
@@ -303,7 +307,7 @@ public:
                 break;
         }
         if (!text->has_value()) {
-            return false;
+            return StringStatus::Refused;
         }
         const std::u16string& value = **text;
         const std::size_t size = std::min(value.size(), buffer.size());
@@ -311,7 +315,7 @@ public:
         if (size < buffer.size()) {
             buffer[size] = u'\0';
         }
-        return true;
+        return StringStatus::Answered;
     }
 
 private:
@@ -504,6 +508,11 @@ void SimulatedBackend::setStringsBlocked(DeviceId id, bool blocked) {
         state_->find(id)->stringsBlocked = blocked;
     }
     state_->changed.notify_all();
+}
+
+void SimulatedBackend::setStringsUnanswered(DeviceId id, bool unanswered) {
+    std::lock_guard lock(state_->mutex);
+    state_->find(id)->stringsUnanswered = unanswered;
 }
 
 int SimulatedBackend::blockedStringCount(DeviceId id) const {

@@ -109,6 +109,9 @@ public:
     int blockedOpenCount() const;
     void setStringsBlocked(DeviceId id, bool blocked);
     int blockedStringCount(DeviceId id) const;
+    // Every string request of `id` ends at once without an answer, as one the system gave up
+    // on after its bound (libusb's 1 s on Linux).
+    void setStringsUnanswered(DeviceId id, bool unanswered);
 
     // HidBackend
     bool servicesPresent() const override;

@@ -10,8 +10,8 @@
 #include "platform/hid/windows/parsed_device.h"
 
 // clang-format off: after windows.h
-#include <winioctl.h>
 #include <hidclass.h>
+#include <winioctl.h>
 // clang-format on
 
 namespace hid::windows {
@@ -225,20 +225,25 @@ bool WindowsHidChannel::readInputReport(std::span<std::uint8_t> buffer, std::siz
     return true;
 }
 
-bool WindowsHidChannel::readString(StringRequest request, std::span<char16_t> buffer) {
+StringStatus WindowsHidChannel::readString(StringRequest request, std::span<char16_t> buffer) {
     const StringCall call = stringCallFor(request, buffer.size());
     void* data = buffer.data();
+    BOOLEAN answered = FALSE;
     switch (call.function) {
         case StringFunction::Manufacturer:
-            return api_->GetManufacturerString(device_.get(), data, call.bytes) != FALSE;
+            answered = api_->GetManufacturerString(device_.get(), data, call.bytes);
+            break;
         case StringFunction::Product:
-            return api_->GetProductString(device_.get(), data, call.bytes) != FALSE;
+            answered = api_->GetProductString(device_.get(), data, call.bytes);
+            break;
         case StringFunction::SerialNumber:
-            return api_->GetSerialNumberString(device_.get(), data, call.bytes) != FALSE;
+            answered = api_->GetSerialNumberString(device_.get(), data, call.bytes);
+            break;
         case StringFunction::Indexed:
-            return api_->GetIndexedString(device_.get(), call.index, data, call.bytes) != FALSE;
+            answered = api_->GetIndexedString(device_.get(), call.index, data, call.bytes);
+            break;
     }
-    return false;
+    return answered != FALSE ? StringStatus::Answered : StringStatus::Refused;
 }
 
 }  // namespace hid::windows

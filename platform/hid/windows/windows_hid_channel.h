@@ -30,7 +30,7 @@ public:
     ReadResult takeQueuedReport(std::span<std::uint8_t> buffer) override;
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
-    bool readString(StringRequest request, std::span<char16_t> buffer) override;
+    StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
     // `buffer` must be the device's input report length, as HID.dll asks.
     bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
 

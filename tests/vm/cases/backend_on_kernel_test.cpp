@@ -250,7 +250,8 @@ TEST_F(OverUsbGadget, StringDescriptorZeroIsTheLanguageList) {
     auto channel = host.backend().open(*entry, hid::OpenMode::QueryOnly);
     ASSERT_TRUE(channel);
     std::vector<char16_t> buffer(hid::kStringBufferChars, 0xFFFF);
-    ASSERT_TRUE(channel->readString({hid::StringKind::Indexed, 0}, buffer));
+    ASSERT_EQ(channel->readString({hid::StringKind::Indexed, 0}, buffer),
+              hid::StringStatus::Answered);
     EXPECT_EQ(buffer[0], 0x0409);
 }
 

@@ -76,6 +76,12 @@ for fault in output-never-taken strings-never-answered strings-stalled; do
         check "$fault: dorlit-ctl leds ends in time with an error" ctl_within $leds_limit leds 0x5A
     else
         check "$fault: dorlit-ctl strings ends in time with an error" ctl_within $strings_limit strings
+        # The line tells a silent board from one that refuses.
+        case $fault in
+            strings-never-answered) said="manufacturer: no answer, the request timed out" ;;
+            *) said="manufacturer: refused" ;;
+        esac
+        check "$fault: dorlit-ctl strings says \"$said\"" grep -qF "$said" "$scratch/ctl.err"
     fi
     click_everything
     echo unplug >&7
