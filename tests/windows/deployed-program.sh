@@ -67,7 +67,7 @@ if [ -z "$window" ]; then
 fi
 for _ in $(seq 60); do
     xwd -id "$window" -silent | xwdtopnm 2>/dev/null >"$scratch/window.ppm"
-    read -r green red < <(python3 "$here/../vm/cases/screen_colour_count.py" \
+    read -r green red < <("$here/../vm/cases/screen_colour_count.sh" \
         "$scratch/window.ppm" 0,128,0 255,0,0)
     [ "$green" -lt 100 ] && [ "$red" -gt 4000 ] && break
     sleep 0.5

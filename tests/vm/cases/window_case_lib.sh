@@ -5,7 +5,7 @@
 # Waits are hang guards sized for an emulated guest on a busy two-core machine (`step_limit`
 # seconds for each step); a failed wait says what was still running.
 # shellcheck shell=bash
-for tool in Xvfb xdotool xwd xwdtopnm pamdepth pnmtopng python3; do
+for tool in Xvfb xdotool xwd xwdtopnm pamdepth pnmtopng ppmhist python3; do
     command -v "$tool" > /dev/null ||
         { echo "window case skipped: $tool not found (install xvfb xdotool x11-apps netpbm)"; exit 77; }
 done
@@ -39,7 +39,7 @@ colours() {  # prints the count of green and red pixels in the window now
     # A second visual on the screen (a box over the window) makes xwdtopnm write 16-bit samples.
     xwd -display "$display" -id "$window" -silent | xwdtopnm 2>/dev/null | pamdepth 255 \
         > "$scratch/screen.ppm"
-    python3 "$here/screen_colour_count.py" "$scratch/screen.ppm" "$green" "$red"
+    "$here/screen_colour_count.sh" "$scratch/screen.ppm" "$green" "$red"
 }
 
 # still_going WHAT: true while the wait may go on; says why it stops when the program has ended.

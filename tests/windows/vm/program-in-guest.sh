@@ -34,7 +34,7 @@ navy_in_label() {  # navy_in_label ROW: navy (label text) pixels in the label of
     xwd -display "$display" -id "$window" -silent | xwdtopnm 2> /dev/null | pamdepth 255 |
         pamcut -left $((client_x + 164)) -top $((client_y + 10 + 32 * $1)) -height 24 \
         > "$scratch/label.ppm"
-    python3 "$here/screen_colour_count.py" "$scratch/label.ppm" 0,0,128
+    "$here/screen_colour_count.sh" "$scratch/label.ppm" 0,0,128
 }
 lines_of() { grep -c -- "$1" "$scratch/board.log"; }
 more_lines() { [ "$(lines_of "$1")" -gt "$2" ]; }  # more_lines TEXT N: the board said TEXT N+ times
