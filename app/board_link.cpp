@@ -8,7 +8,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/design_look.h"
 #include "platform/gui/form_behaviour.h"
-#include "platform/hid/ansi_text.h"
+#include "platform/hid/text/ansi_text.h"
 
 std::uint8_t LedMask = 0;
 

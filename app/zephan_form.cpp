@@ -27,18 +27,18 @@ TfrmMain::TfrmMain(std::shared_ptr<hid::HidBackend> backend, hid::MainThread& ma
     gui::applyDesignLook(this);
     HidCtl = std::make_unique<hid::TJvHidDeviceController>(std::move(backend), mainThread);
     bindHandlers();
-    // OnCreate: every designed object exists and has its handlers.
+    // The window's own start, once every control exists and has its handlers.
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
-    // OnDestroy.
+    // The window's own end, while every control and the controller still exist.
     FormDestroy();
 }
 
-// Every binding of a handler, checked by the compiler, in the order in which the design lists
-// the events: the form's (OnCreate and OnDestroy are the constructor's last step and the
-// destructor's first), the buttons', then the controller's, which the design makes last.
+// Every binding of a handler, checked by the compiler: the window's (FormCreate and FormDestroy
+// are the constructor's last step and the destructor's first), the buttons', then the
+// controller's, which is made after every control.
 void TfrmMain::bindHandlers() {
     new gui::FirstActivation(this, std::bind_front(&TfrmMain::FormActivate, this));
     connect(Button1, &QPushButton::clicked, this, &TfrmMain::Button1Click);

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/devices/hid_device.h"
+#include "platform/hid/devices/hid_device_controller.h"
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/hid_device.h"
-#include "platform/hid/hid_device_controller.h"
-#include "platform/hid/main_thread.h"
+#include "platform/hid/main_loop/main_thread.h"
 #include "ui_zephan_form.h"
 
 class QCheckBox;
 class QMessageBox;
 
-// The LED state byte of the form unit, one per program: bit k is the wanted state of the LED
-// on port pin k of the board (board::pinName).
+// The wanted LED states, one byte for the whole program (the window is its only user): bit k is
+// the wanted state of the LED on port pin k of the board (board::pinName).
 extern std::uint8_t LedMask;
 
 // The main window. Its controls come from its design (zephan_form.ui) and are its public fields,
@@ -46,7 +46,7 @@ public:
     // The LED boxes in bit order, LED0 first; filled by FormCreate.
     std::array<QCheckBox*, board::kLedCount> LedBoxes{};
 
-    // The handlers, in the order of their declaration in the form unit.
+    // The handlers, under the names of the window's surface (docs/ARCHITECTURE.md, "Names").
     void LEDClick(QObject* Sender);
     void FormCreate();
     void HidCtlDeviceChange();

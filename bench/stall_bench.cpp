@@ -29,6 +29,7 @@
 
 #include "app/zephan_form.h"
 #include "board/dorlit_board.h"
+#include "board/simulated_board.h"
 #include "platform/gui/qt_main_thread.h"
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/sim/simulated_backend.h"

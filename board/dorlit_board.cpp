@@ -9,11 +9,6 @@ namespace {
 constexpr std::string_view kLedPort = "P1";
 constexpr int kFirstLedPin = 16;
 
-// The board's strings are ASCII, so each character is one UTF-16 code unit.
-std::u16string wide(std::string_view ascii) {
-    return {ascii.begin(), ascii.end()};
-}
-
 bool isPortLetter(char c) {
     return c == kLedPort[0] || c == kLedPort[0] - 'A' + 'a';
 }
@@ -73,22 +68,6 @@ const std::vector<std::uint8_t>& reportDescriptor() {
         0xC0,              // End Collection
     };
     return descriptor;
-}
-
-hid::sim::DeviceProfile simulatedBoard() {
-    return simulatedBoard(wide(kSerialNumber));
-}
-
-hid::sim::DeviceProfile simulatedBoard(std::u16string serialNumber) {
-    hid::sim::DeviceProfile profile;
-    profile.attributes = {kVendorId, kProductId, kReleaseNumber};
-    profile.caps = {kInputReportLength, kOutputReportLength, 0};
-    profile.reportDescriptor = reportDescriptor();
-    profile.manufacturer = wide(kManufacturer);
-    profile.product = wide(kProduct);
-    profile.serialNumber = std::move(serialNumber);
-    profile.indexedStrings[kInterfaceStringIndex] = wide(kInterfaceName);
-    return profile;
 }
 
 }  // namespace board

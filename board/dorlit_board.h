@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/sim/simulated_backend.h"
 
 // The Dorlit evaluation board, as every part of the host knows it. Nothing else spells its IDs,
 // its report layout, its pin names or its string index.
@@ -69,11 +68,6 @@ inline constexpr std::string_view kManufacturer = "Tolvane";
 inline constexpr std::string_view kProduct = "Dorlit Evaluation Board";
 inline constexpr std::string_view kSerialNumber = "DORLIT-0001";
 inline constexpr std::string_view kInterfaceName = "Dorlit HID Interface";
-
-// A Dorlit board on the simulated HID system: the identity, lengths and strings above, with
-// `serialNumber` where given.
-hid::sim::DeviceProfile simulatedBoard();
-hid::sim::DeviceProfile simulatedBoard(std::u16string serialNumber);
 
 // The udev rule that grants the logged-in user access to the board's hidraw node; the Debian
 // package installs it.

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bench/kernel/change_line.h"
+#include "platform/hid/devices/hid_device_controller.h"
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/hid_device_controller.h"
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 
 int main(int argc, char** argv) {
     using namespace std::chrono_literals;

@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "platform/hid/ansi_text.h"
+#include "platform/hid/text/ansi_text.h"
 
 namespace gui {
 namespace {

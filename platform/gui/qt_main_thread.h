@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "platform/hid/main_thread.h"
+#include "platform/hid/main_loop/main_thread.h"
 
 // The HID layer's main thread on Qt's event loop, and the queue its posted calls travel in.
 namespace gui {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/hid/hid_types.h"
-#include "platform/hid/main_thread.h"
+#include "platform/hid/main_loop/main_thread.h"
 
 namespace hid {
 

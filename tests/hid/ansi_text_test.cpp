@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/hid/ansi_text.h"
+#include "platform/hid/text/ansi_text.h"
 
 namespace {
 

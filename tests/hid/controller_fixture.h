@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
-#include "platform/hid/hid_device_controller.h"
-#include "platform/hid/plain_main_loop.h"
+#include "board/simulated_board.h"
+#include "platform/hid/devices/hid_device_controller.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
 #include "tests/hid/rescue_if_stuck.h"
 

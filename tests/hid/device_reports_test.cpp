@@ -8,7 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/hid/report_batch.h"
+#include "board/simulated_board.h"
+#include "platform/hid/threads/report_batch.h"
 #include "tests/hid/controller_fixture.h"
 #include "tests/support/process_census.h"
 

@@ -3,7 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/hid/ansi_text.h"
+#include "board/simulated_board.h"
+#include "platform/hid/text/ansi_text.h"
 #include "tests/hid/controller_fixture.h"
 
 namespace {

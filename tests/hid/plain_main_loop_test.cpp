@@ -1,6 +1,6 @@
 // The plain main loop's queue and its waits: what the command-line tool, the tests and the
 // benchmarks run on.
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/hid/writing_thread.h"
+#include "board/simulated_board.h"
+#include "platform/hid/threads/writing_thread.h"
 #include "tests/hid/controller_fixture.h"
 #include "tests/hid/rescue_if_stuck.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/hid/main_thread.h"
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/main_thread.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/hid/ansi_text.h"
+#include "board/simulated_board.h"
+#include "platform/hid/text/ansi_text.h"
 #include "tests/hid/controller_fixture.h"
 #include "tests/hid/rescue_if_stuck.h"
 

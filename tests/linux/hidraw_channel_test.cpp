@@ -44,7 +44,7 @@ struct DeviceStandIn {
     }
 };
 
-ReportLayout boardLayout(bool numbered) {
+descriptor::ReportFraming boardLayout(bool numbered) {
     return {DeviceCaps{2, 2, 0}, numbered};
 }
 
@@ -54,7 +54,7 @@ protected:
     static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
 
     std::unique_ptr<HidrawChannel> channelOn(DeviceStandIn& standIn,
-                                             std::optional<ReportLayout> layout) {
+                                             std::optional<descriptor::ReportFraming> layout) {
         return HidrawChannel::make(std::move(standIn.channelEnd),
                                    DeviceAttributes{0x1209, 0x0001, 0x0100}, layout, nullptr);
     }
@@ -62,7 +62,7 @@ protected:
 
 struct FramingCase {
     std::string name;
-    std::optional<ReportLayout> layout;
+    std::optional<descriptor::ReportFraming> layout;
     Bytes sent;
     std::size_t bufferSize;
     Bytes delivered;

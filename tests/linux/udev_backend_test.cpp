@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
-#include "platform/hid/hid_device_controller.h"
+#include "platform/hid/devices/hid_device_controller.h"
 #include "platform/hid/linux/linux_hid_backend.h"
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "umockdev_testbed.h"
 
 namespace hid::hidraw {

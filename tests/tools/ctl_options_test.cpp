@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/ctl/commands/leds_command.h"
+#include "tools/ctl/commands/record_command.h"
+#include "tools/ctl/commands/strings_command.h"
+#include "tools/ctl/commands/watch_command.h"
 #include "tools/ctl/ctl_options.h"
-#include "tools/ctl/led_value.h"
-#include "tools/ctl/leds_command.h"
-#include "tools/ctl/record_command.h"
-#include "tools/ctl/strings_command.h"
-#include "tools/ctl/watch_command.h"
+#include "tools/ctl/input/led_value.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <string>
 
-#include "tools/ctl/ctl_output.h"
-#include "tools/ctl/device_text.h"
-#include "tools/ctl/json_text.h"
-#include "tools/ctl/timestamp.h"
+#include "tools/ctl/output/board_lines.h"
+#include "tools/ctl/output/device_text.h"
+#include "tools/ctl/output/json_text.h"
+#include "tools/ctl/output/timestamp.h"
 
 namespace {
 

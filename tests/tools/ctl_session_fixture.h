@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
-#include "platform/hid/plain_main_loop.h"
+#include "board/simulated_board.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"

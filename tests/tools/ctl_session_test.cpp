@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "platform/hid/sim/simulated_backend.h"
 #include "tests/tools/ctl_session_fixture.h"
 #include "tools/ctl/ctl_session.h"

@@ -1,4 +1,4 @@
-#include "tools/ctl/descriptor_input.h"
+#include "tools/ctl/input/descriptor_input.h"
 
 #include <gtest/gtest.h>
 

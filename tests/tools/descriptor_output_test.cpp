@@ -1,4 +1,4 @@
-#include "tools/ctl/descriptor_output.h"
+#include "tools/ctl/output/descriptor_output.h"
 
 #include <gtest/gtest.h>
 

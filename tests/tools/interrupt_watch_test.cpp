@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "tools/ctl/exit_status.h"
-#include "tools/ctl/interrupt_watch.h"
+#include "tools/ctl/input/interrupt_watch.h"
 
 #ifndef _WIN32
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "tools/ctl/report_decoder.h"
+#include "tools/ctl/output/report_decoder.h"
 
 #include <gtest/gtest.h>
 

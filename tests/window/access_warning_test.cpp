@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "board/simulated_board.h"
 #include "platform/gui/application.h"
 #include "tests/window/board_window.h"
 

@@ -1,5 +1,6 @@
 #include <QImage>
 
+#include "board/simulated_board.h"
 #include "tests/window/board_window.h"
 
 namespace {

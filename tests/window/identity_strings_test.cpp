@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "board/simulated_board.h"
 #include "tests/hid/rescue_if_stuck.h"
 #include "tests/window/board_window.h"
 

@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/simulated_board.h"
 #include "tests/window/board_window.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "board/simulated_board.h"
 #include "tests/hid/rescue_if_stuck.h"
 #include "tests/window/board_window.h"
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "board/simulated_board.h"
 #include "platform/gui/form_behaviour.h"
 #include "tests/window/board_window.h"
 

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <cmath>
 
+#include "board/simulated_board.h"
 #include "platform/gui/style_transitions.h"
 #include "tests/window/board_window.h"
 #include "tests/window/caption_ink.h"

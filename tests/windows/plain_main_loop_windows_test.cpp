@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 namespace {
 
+using hid::UniqueHandle;
 using hid::windows::HidApi;
-using hid::windows::UniqueHandle;
 using hid::windows::WindowsHidChannel;
 
 // What the stand-in device saw; the stand-in functions are plain function pointers, so they

@@ -1,13 +1,13 @@
 #include "tools/ctl/command_table.h"
 
 #include "board/dorlit_board.h"
-#include "tools/ctl/descriptor_command.h"
-#include "tools/ctl/leds_command.h"
-#include "tools/ctl/list_command.h"
-#include "tools/ctl/record_command.h"
-#include "tools/ctl/script_command.h"
-#include "tools/ctl/strings_command.h"
-#include "tools/ctl/watch_command.h"
+#include "tools/ctl/commands/descriptor_command.h"
+#include "tools/ctl/commands/leds_command.h"
+#include "tools/ctl/commands/list_command.h"
+#include "tools/ctl/commands/record_command.h"
+#include "tools/ctl/commands/script_command.h"
+#include "tools/ctl/commands/strings_command.h"
+#include "tools/ctl/commands/watch_command.h"
 
 namespace ctl {
 

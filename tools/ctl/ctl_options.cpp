@@ -7,9 +7,9 @@
 
 #include "board/dorlit_board.h"
 #include "tools/ctl/command_table.h"
+#include "tools/ctl/commands/help_command.h"
+#include "tools/ctl/commands/version_command.h"
 #include "tools/ctl/ctl_command.h"
-#include "tools/ctl/help_command.h"
-#include "tools/ctl/version_command.h"
 
 namespace ctl {
 namespace {

@@ -8,11 +8,11 @@
 #include <ostream>
 #include <system_error>
 
+#include "platform/hid/devices/hid_device_controller.h"
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/hid_device_controller.h"
-#include "platform/hid/plain_main_loop.h"
-#include "tools/ctl/command_output.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "tools/ctl/ctl_options.h"
+#include "tools/ctl/output/command_output.h"
 #include "tools/recording/output_appender.h"
 
 namespace ctl {

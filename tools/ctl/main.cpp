@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"
-#include "tools/ctl/interrupt_watch.h"
-#include "tools/ctl/standard_output.h"
+#include "tools/ctl/input/interrupt_watch.h"
+#include "tools/ctl/output/stdout_stream.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     setUpOutput();
 
-    ctl::StandardOutput output;
+    ctl::StdoutStream output;
     hid::PlainMainLoop loop;
     // Before the backend and the session, which may start threads: they inherit its signal mask.
     const ctl::InterruptWatch interrupts(loop);

@@ -1,6 +1,6 @@
 #include "tools/recording/report_limits.h"
 
-#include "platform/hid/linux/report_descriptor.h"
+#include "platform/hid/descriptor/kernel_acceptance.h"
 
 namespace recording {
 namespace {
@@ -16,7 +16,7 @@ std::size_t onTheWire(std::uint16_t capsLength, bool numbered) {
 }  // namespace
 
 std::optional<ReportLimits> reportLimits(std::span<const std::uint8_t> descriptor) {
-    const auto layout = hid::hidraw::parseReportDescriptor(descriptor);
+    const auto layout = hid::descriptor::kernelReportFraming(descriptor);
     if (!layout) {
         return std::nullopt;
     }

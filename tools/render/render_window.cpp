@@ -21,6 +21,7 @@
 
 #include "app/zephan_form.h"
 #include "board/dorlit_board.h"
+#include "board/simulated_board.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_main_thread.h"
 #include "platform/gui/style_transitions.h"

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/hid/linux/unique_fd.h"
 #include "tools/virtual_board/board_error.h"
 #include "tools/virtual_board/end_signals.h"
 #include "tools/virtual_board/led_states.h"
-#include "tools/virtual_board/unique_fd.h"
 
 namespace vboard {
 
@@ -18,7 +18,7 @@ BoardSession::BoardSession(BoardTransport& transport, bool keys)
     : transport_(transport), keys_(keys) {}
 
 int BoardSession::run() {
-    const UniqueFd signals = watchEndSignals();
+    const hid::UniqueFd signals = watchEndSignals();
 
     while (!quit_) {
         pollfd watched[3] = {{signals.get(), POLLIN, 0},

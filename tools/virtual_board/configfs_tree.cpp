@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/hid/linux/unique_fd.h"
 #include "tools/virtual_board/board_error.h"
-#include "tools/virtual_board/unique_fd.h"
 
 namespace vboard {
 namespace {
@@ -48,7 +48,7 @@ void ConfigfsTree::makeLink(const std::string& target, const std::string& link) 
 }
 
 void ConfigfsTree::writeAttribute(const std::string& path, std::string_view bytes) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    hid::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (!fd) {
         fail("open", path);
     }
@@ -59,7 +59,7 @@ void ConfigfsTree::writeAttribute(const std::string& path, std::string_view byte
 }
 
 std::string ConfigfsTree::readAttribute(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    hid::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         fail("open", path);
     }

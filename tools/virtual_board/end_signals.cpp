@@ -19,16 +19,16 @@ sigset_t endSignals() {
     return signals;
 }
 
-UniqueFd watchEndSignals() {
+hid::UniqueFd watchEndSignals() {
     const sigset_t signals = endSignals();
-    UniqueFd watch(::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
+    hid::UniqueFd watch(::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
     if (!watch) {
         throw BoardError(std::string("cannot watch signals: ") + std::strerror(errno));
     }
     return watch;
 }
 
-std::string takeEndSignal(const UniqueFd& watch) {
+std::string takeEndSignal(const hid::UniqueFd& watch) {
     signalfd_siginfo info{};
     if (::read(watch.get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
         return {};

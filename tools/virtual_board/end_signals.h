@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/virtual_board/unique_fd.h"
+#include "platform/hid/linux/unique_fd.h"
 
 namespace vboard {
 
@@ -13,9 +13,9 @@ namespace vboard {
 sigset_t endSignals();
 
 // A descriptor that becomes readable when one of them arrives; throws BoardError.
-UniqueFd watchEndSignals();
+hid::UniqueFd watchEndSignals();
 
 // The abbreviation of the signal that `watch` reports ("INT"), or "" when none could be read.
-std::string takeEndSignal(const UniqueFd& watch);
+std::string takeEndSignal(const hid::UniqueFd& watch);
 
 }  // namespace vboard

@@ -119,7 +119,7 @@ void GadgetTransport::build() {
     tree_.makeLink(functionDir_, config + "/hid.board");
 }
 
-UniqueFd GadgetTransport::openFunctionDevice() const {
+hid::UniqueFd GadgetTransport::openFunctionDevice() const {
     // The function's "dev" attribute names its character device; its node name comes from sysfs.
     const std::string numbers = ConfigfsTree::readAttribute(functionDir_ + "/dev");
     std::string name;
@@ -135,7 +135,7 @@ UniqueFd GadgetTransport::openFunctionDevice() const {
     const std::string node = paths_.devices + "/" + name;
     // devtmpfs makes the node as the function binds; give a slow system a moment.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        UniqueFd fd(::open(node.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+        hid::UniqueFd fd(::open(node.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
         if (fd || errno != ENOENT) {
             if (!fd) {
                 throw BoardError("cannot open " + node + ": " + std::strerror(errno));

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "platform/hid/linux/unique_fd.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_transport.h"
 #include "tools/virtual_board/configfs_tree.h"
-#include "tools/virtual_board/unique_fd.h"
 
 namespace vboard {
 
@@ -45,7 +45,7 @@ public:
 
 private:
     void build();
-    UniqueFd openFunctionDevice() const;
+    hid::UniqueFd openFunctionDevice() const;
 
     BoardIdentity identity_;
     std::string udcName_;
@@ -53,7 +53,7 @@ private:
     std::string gadgetDir_;
     std::string functionDir_;
     ConfigfsTree tree_;
-    UniqueFd functionFd_;  // /dev/hidgN: the firmware's end of the HID function
+    hid::UniqueFd functionFd_;  // /dev/hidgN: the firmware's end of the HID function
     bool plugged_ = false;
     bool sentSincePlug_ = false;
     bool hostTookInput_ = false;

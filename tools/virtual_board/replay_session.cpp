@@ -7,11 +7,11 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/hid/linux/unique_fd.h"
 #include "tools/recording/recording_time.h"
 #include "tools/recording/recording_writer.h"
 #include "tools/virtual_board/board_error.h"
 #include "tools/virtual_board/end_signals.h"
-#include "tools/virtual_board/unique_fd.h"
 
 namespace vboard {
 namespace {
@@ -37,7 +37,7 @@ ReplaySession::ReplaySession(BoardTransport& transport, const ReplaySource& sour
 }
 
 int ReplaySession::run() {
-    const UniqueFd signals = watchEndSignals();
+    const hid::UniqueFd signals = watchEndSignals();
     std::printf("# waiting for the host to open the device\n");
 
     for (;;) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/hid/linux/unique_fd.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_transport.h"
-#include "tools/virtual_board/unique_fd.h"
 
 namespace vboard {
 
@@ -30,7 +30,7 @@ private:
     BoardIdentity identity_;
     std::string devicePath_;
     std::uint16_t busType_;
-    UniqueFd fd_;
+    hid::UniqueFd fd_;
     bool plugged_ = false;
     bool opened_ = false;  // some program on the host has the device open
 };

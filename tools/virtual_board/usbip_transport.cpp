@@ -48,7 +48,7 @@ int freeHighSpeedPort(const std::string& statusPath) {
 
 void writeSysfs(const std::string& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    const UniqueFd file(fd);
+    const hid::UniqueFd file(fd);
     if (!file || ::write(file.get(), text.data(), text.size()) < 0) {
         throw BoardError("cannot write '" + text + "' to " + path + ": " + std::strerror(errno),
                          errno);
@@ -85,8 +85,8 @@ void UsbipTransport::plug() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         throw BoardError(std::string("socketpair failed: ") + std::strerror(errno));
     }
-    UniqueFd ours(ends[0]);
-    const UniqueFd kernels(ends[1]);  // the kernel takes its own reference on attach
+    hid::UniqueFd ours(ends[0]);
+    const hid::UniqueFd kernels(ends[1]);  // the kernel takes its own reference on attach
     writeSysfs(vhciDirectory_ + "/attach",
                std::to_string(port) + " " + std::to_string(kernels.get()) + " " +
                    std::to_string(kDeviceId) + " " + std::to_string(kHighSpeed));

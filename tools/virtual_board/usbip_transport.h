@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/linux/unique_fd.h"
 #include "tools/virtual_board/board_fault.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_transport.h"
-#include "tools/virtual_board/unique_fd.h"
 #include "tools/virtual_board/usbip_message.h"
 
 namespace vboard {
@@ -47,7 +47,7 @@ private:
     BoardIdentity identity_;
     std::string vhciDirectory_;
     BoardFault fault_;
-    UniqueFd connection_;  // this program's end of the socket pair; the kernel holds the other
+    hid::UniqueFd connection_;  // this program's end of the socket pair; the kernel holds the other
     int port_ = -1;
     std::vector<std::uint8_t> incoming_;
     std::vector<usbip::Submit> heldByFault_;

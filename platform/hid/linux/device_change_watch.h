@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/hid/main_thread.h"
+#include "platform/hid/main_loop/main_thread.h"
 
 namespace hid::hidraw {
 

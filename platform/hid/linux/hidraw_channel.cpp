@@ -17,7 +17,7 @@ namespace hid::hidraw {
 namespace {
 
 // hidraw hands out reports of up to this size (the kernel's HID buffer), ID byte included.
-constexpr std::size_t kLargestReport = kMaxReportDataBytes + 1;
+constexpr std::size_t kLargestReport = descriptor::kMaxReportDataBytes + 1;
 
 constexpr unsigned kKernelTextBytes = 256;
 
@@ -41,7 +41,7 @@ int pollTimeout(std::chrono::steady_clock::duration left) {
 
 std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
                                                    std::optional<DeviceAttributes> attributes,
-                                                   std::optional<ReportLayout> layout,
+                                                   std::optional<descriptor::ReportFraming> layout,
                                                    std::unique_ptr<StringSource> strings,
                                                    std::vector<std::uint8_t> descriptor) {
     UniqueFd wakeEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -63,7 +63,7 @@ std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
 
 HidrawChannel::HidrawChannel(UniqueFd device, UniqueFd wakeEvent,
                              std::optional<DeviceAttributes> attributes,
-                             std::optional<ReportLayout> layout,
+                             std::optional<descriptor::ReportFraming> layout,
                              std::unique_ptr<StringSource> strings,
                              std::vector<std::uint8_t> descriptor)
     : device_(std::move(device)),

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/hid/descriptor/kernel_acceptance.h"
 #include "platform/hid/hid_backend.h"
-#include "platform/hid/linux/report_descriptor.h"
 #include "platform/hid/linux/string_source.h"
 #include "platform/hid/linux/unique_fd.h"
 
@@ -23,7 +23,7 @@ public:
     // requests fail. `descriptor` empty: readReportDescriptor fails.
     static std::unique_ptr<HidrawChannel> make(UniqueFd device,
                                                std::optional<DeviceAttributes> attributes,
-                                               std::optional<ReportLayout> layout,
+                                               std::optional<descriptor::ReportFraming> layout,
                                                std::unique_ptr<StringSource> strings,
                                                std::vector<std::uint8_t> descriptor = {});
 
@@ -43,8 +43,8 @@ public:
 
 private:
     HidrawChannel(UniqueFd device, UniqueFd wakeEvent, std::optional<DeviceAttributes> attributes,
-                  std::optional<ReportLayout> layout, std::unique_ptr<StringSource> strings,
-                  std::vector<std::uint8_t> descriptor);
+                  std::optional<descriptor::ReportFraming> layout,
+                  std::unique_ptr<StringSource> strings, std::vector<std::uint8_t> descriptor);
 
     enum class WaitOutcome { Readable, TimedOut, Woken, HungUp, Error };
     WaitOutcome waitForReport(std::chrono::milliseconds slice, int& error);
@@ -59,7 +59,7 @@ private:
     // while keeping a wake ahead of any report.
     std::atomic<bool> wakePending_{false};
     std::optional<DeviceAttributes> attributes_;
-    std::optional<ReportLayout> layout_;
+    std::optional<descriptor::ReportFraming> layout_;
     std::unique_ptr<StringSource> strings_;
     std::vector<std::uint8_t> descriptor_;
     // Whole reports land here first, so the ID byte can be put in front and a report longer

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hid/descriptor/kernel_acceptance.h"
 #include "platform/hid/hid_types.h"
-#include "platform/hid/linux/report_descriptor.h"
 
 namespace hid::hidraw {
 

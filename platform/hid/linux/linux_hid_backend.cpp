@@ -108,9 +108,9 @@ std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, Op
         }
     }
 
-    std::optional<ReportLayout> layout;
+    std::optional<descriptor::ReportFraming> layout;
     if (!info->reportDescriptor.empty()) {
-        layout = parseReportDescriptor(info->reportDescriptor);
+        layout = descriptor::kernelReportFraming(info->reportDescriptor);
     }
     // A HID device off USB (Bluetooth, I2C, uhid) has no USB string descriptors to ask for:
     // its channels fail every string request, so its strings read as empty text.

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace hid::hidraw {
+namespace hid {
 
 // Owns one file descriptor and closes it when destroyed; -1 stands for none.
 class UniqueFd {
@@ -36,4 +36,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace hid::hidraw
+}  // namespace hid

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/hid/main_thread.h"
+#include "platform/hid/main_loop/main_thread.h"
 #include "platform/hid/windows/path_identities.h"
 
 namespace hid::windows {

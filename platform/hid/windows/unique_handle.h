@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace hid::windows {
+namespace hid {
 
 // Owns one kernel handle and closes it when destroyed. Both nullptr and INVALID_HANDLE_VALUE
 // stand for none, since CreateFile and CreateEvent fail with different ones.
@@ -36,4 +36,4 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-}  // namespace hid::windows
+}  // namespace hid

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/hid/device_waits.h"
+#include "platform/hid/devices/device_waits.h"
 #include "platform/hid/windows/hid_requests.h"
 #include "platform/hid/windows/parsed_device.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/hid/descriptor/descriptor_reading.h"
 #include "platform/hid/descriptor/field_values.h"
-#include "platform/hid/linux/report_descriptor.h"
+#include "platform/hid/descriptor/kernel_acceptance.h"
 #include "platform/hid/windows/descriptor_rebuild.h"
 #include "tests/windows/parsed_from_layout.h"
 
@@ -20,7 +20,7 @@ using namespace hid::descriptor;
 
 bool plausible(std::uint16_t length) {
     // 0 (no report that way) or an ID byte plus at least one data byte, within the kernel's limit.
-    return length == 0 || (length >= 2 && length <= hid::hidraw::kMaxReportDataBytes + 1);
+    return length == 0 || (length >= 2 && length <= hid::descriptor::kMaxReportDataBytes + 1);
 }
 
 void require(bool condition) {
@@ -84,14 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkReading(reading, size);
     checkRebuild(reading);
 
-    const auto layout = hid::hidraw::parseReportDescriptor(descriptor);
+    const auto layout = hid::descriptor::kernelReportFraming(descriptor);
     if (layout) {
         const hid::DeviceCaps& caps = layout->caps;
         require(plausible(caps.InputReportByteLength) && plausible(caps.OutputReportByteLength) &&
                 plausible(caps.FeatureReportByteLength));
         require(layout->numberedReports == reading.layout.numbered);
     }
-    const auto again = hid::hidraw::parseReportDescriptor(descriptor);
+    const auto again = hid::descriptor::kernelReportFraming(descriptor);
     require(again.has_value() == layout.has_value());
     return 0;
 }

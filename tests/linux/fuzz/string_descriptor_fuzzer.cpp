@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid/ansi_text.h"
 #include "platform/hid/linux/string_descriptor.h"
+#include "platform/hid/text/ansi_text.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-# hostile-boards-under-wine.sh: sourced by ctl-proof-in-guest.sh once Wine's session runs.
+# hostile-boards-under-wine.sh: sourced by ctl-linux-and-wine-in-guest.sh once Wine's session runs.
 # dorlit-ctl.exe in script mode against a board played whole over usbip's vhci_hcd, whose
 # firmware never takes output reports, never answers string requests, or stalls them. Each
 # command must end within its bound, timed from the command line to its "# exit" line so that
 # Wine's start does not count: leds with one error line and a status that is not 0, well
 # before the kernel's own 5 s, which is when Wine's write to hidraw returns. Strings under
 # Wine come from what Wine read at the plug, so there the faults decide only how fast.
-# Expects the proof's helpers (await, check, done_with, exits, seen) and `scratch`, `results`.
+# Expects the case's helpers (await, check, done_with, exits, seen) and `scratch`, `results`.
 # shellcheck shell=bash
 
 # dorlit-ctl's stated bounds: leds 1 s (its write's bound on Windows), strings 2.5 s for the

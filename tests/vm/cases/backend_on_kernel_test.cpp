@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
-#include "platform/hid/hid_device_controller.h"
+#include "platform/hid/devices/hid_device_controller.h"
 #include "platform/hid/linux/device_change_watch.h"
-#include "platform/hid/plain_main_loop.h"
+#include "platform/hid/main_loop/plain_main_loop.h"
 #include "tests/support/process_census.h"
 #include "tests/vm/support/hang_guard.h"
 #include "tests/vm/support/hidraw_lookup.h"

@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/linux/unique_fd.h"
 #include "tests/vm/support/child_process.h"
 #include "tests/vm/support/hang_guard.h"
 #include "tests/vm/support/hidraw_lookup.h"
 #include "tools/virtual_board/board_identity.h"
-#include "tools/virtual_board/unique_fd.h"
 
 namespace {
 
-using vboard::UniqueFd;
+using hid::UniqueFd;
 using vmtest::ChildProcess;
 using vmtest::kWait;
 

@@ -26,18 +26,18 @@
 
 #include "board/dorlit_board.h"
 #include "platform/hid/descriptor/report_layout.h"
+#include "platform/hid/linux/unique_fd.h"
 #include "tests/descriptor/descriptor_fixtures.h"
 #include "tests/vm/support/hang_guard.h"
 #include "tests/vm/support/hidraw_lookup.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/uhid_transport.h"
-#include "tools/virtual_board/unique_fd.h"
 
 namespace {
 
 using descriptor_fixtures::Bytes;
+using hid::UniqueFd;
 using hid::descriptor::ReportKind;
-using vboard::UniqueFd;
 using vmtest::kWait;
 
 struct FixtureCase {

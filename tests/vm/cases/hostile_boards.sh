@@ -19,9 +19,9 @@ board_transport=usbip
 . "$here/window_case_lib.sh"
 # dorlit-ctl's stated bounds (dorlit-ctl --help): leds up to 5 s (the kernel's USB timeout),
 # strings 2.5 s for the first one left unanswered, which ends the reads; plus a hang guard's
-# room for the program's start and its search for the board on an emulated guest on a busy
-# machine (the start alone took 3 s there; with another guest beside it, strings took 13.3 s
-# in all). The times are printed.
+# room for the program's start and its search for the board in an emulated guest that shares
+# the host with another guest, where a start costs seconds and strings ten times their bound.
+# The times are printed.
 leds_limit=5; strings_limit=3; start_allowance=20
 
 # A board that died must fail the steps that follow, not end the case without its output.

@@ -1,5 +1,5 @@
 # recording_case_lib.sh: sourced by the VM cases that drive dorlit-ctl and the virtual board
-# (record_round_trip.sh, tests/tools/vm/ctl-proof-in-guest.sh). Expects `scratch` (a folder of
+# (record_round_trip.sh, tests/tools/vm/ctl-linux-and-wine-in-guest.sh). Expects `scratch` (a folder of
 # its own) and `failures` (a count) to be set; starts nothing by itself.
 # shellcheck shell=bash
 

@@ -140,7 +140,7 @@ mount -t overlay overlay -o "lowerdir=$prefix,upperdir=/tmp/wine/upper,workdir=/
 export WINEPREFIX=/tmp/wine/prefix WINEDEBUG=err+all,fixme-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # One Wine session for every step: a new session per program start made each start wait for
-# Wine's desktop process, which in a busy guest took longer than Wine's own limit, and the
+# Wine's desktop process, which in a busy guest can start later than Wine's own limit, and the
 # window then could not be made ("The explorer process failed to start").
 "$wineserver" -p
 drive_c=$WINEPREFIX/drive_c

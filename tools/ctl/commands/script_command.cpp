@@ -1,0 +1,73 @@
+#include "tools/ctl/commands/script_command.h"
+
+#include <sstream>
+#include <vector>
+
+#include "tools/ctl/ctl_options.h"
+#include "tools/ctl/ctl_session.h"
+#include "tools/ctl/exit_status.h"
+#include "tools/ctl/input/script_input.h"
+#include "tools/ctl/output/written_reports_recording.h"
+
+namespace ctl {
+
+ParsedCommand parseScriptCommand(const CommandArguments& arguments) {
+    return std::make_unique<ScriptCommand>(recordOption(arguments));
+}
+
+int ScriptCommand::run(CtlSession& session, const CommonOptions& common) {
+    if (session.input() < 0) {
+        return session.output().fail(kUsageError, "script runs from the command line only");
+    }
+    int result = kSuccess;
+    std::unique_ptr<recording::OutputAppender> recording;
+    if (recordFile_ && !(recording = openOutputRecording(session, *recordFile_, result))) {
+        return result;
+    }
+    const OutputRecordingScope recordingScope(session, recording.get());
+    ScriptInput input(session.input(), session.loop());
+    while (!session.stopRequested() && session.output().good()) {
+        const auto line = input.next(session.stopFlag());
+        if (!line) {
+            break;
+        }
+        std::istringstream split(*line);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+        if (words.empty() || words.front().front() == '#') {
+            continue;
+        }
+        const int status = runLine(session, common, words);
+        session.output().write("# exit " + std::to_string(status) + "\n");
+        if (result == kSuccess) {
+            result = status;
+        }
+    }
+    return result;
+}
+
+int ScriptCommand::runLine(CtlSession& session, const CommonOptions& base,
+                           const std::vector<std::string>& words) {
+    auto parsed = parseArguments(words);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        return session.output().fail(kUsageError, error->message);
+    }
+    Invocation& invocation = std::get<Invocation>(parsed);
+    if (invocation.name == "script") {
+        return session.output().fail(kUsageError, "script runs from the command line only");
+    }
+    CommonOptions& options = invocation.common;
+    options.json = options.json || base.json;
+    if (!options.serial && !options.path) {
+        options.serial = base.serial;
+        options.path = base.path;
+    }
+    if (options.wait.count() == 0) {
+        options.wait = base.wait;
+    }
+    return session.run(invocation, false);
+}
+
+}  // namespace ctl

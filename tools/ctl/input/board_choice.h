@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/hid/devices/hid_device.h"
+#include "tools/ctl/ctl_options.h"
+#include "tools/ctl/ctl_session.h"
+#include "tools/ctl/output/board_lines.h"
+
+namespace ctl {
+
+// One board the options allow, at its index in the controller's list.
+struct FoundBoard {
+    int index;
+    BoardRow row;
+};
+
+// The boards that --serial or --path allow, in list order. The session's controller must run.
+std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& options);
+
+// The same, waiting up to --wait for one to be plugged in (or until the user interrupts).
+std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& options);
+
+// The board the options name among `found`, or nullptr after writing the error into `status`:
+// none found, or a serial number that more than one board has.
+const FoundBoard* pickBoard(CtlSession& session, const CommonOptions& options,
+                            const std::vector<FoundBoard>& found, int& status);
+
+// Writes the error line for no board found; returns the no-board status.
+int noBoard(CtlSession& session, const CommonOptions& options);
+
+// Writes the error line for a system without HID services; returns the I/O status.
+int noHidServices(CtlSession& session);
+
+// The error line's text for a board at `path` where `failed` went wrong; where the user lacks
+// the rights to the board, what grants them instead.
+std::string failureText(bool accessDenied, const std::string& failed, const std::string& path);
+
+// A claimed board, released when this goes. Main thread.
+class ClaimedBoard {
+public:
+    ClaimedBoard() = default;
+    ClaimedBoard(hid::TJvHidDeviceController& controller, hid::TJvHidDevice* device, BoardRow row);
+    ClaimedBoard(ClaimedBoard&& other) noexcept;
+    ClaimedBoard& operator=(ClaimedBoard&& other) noexcept;
+    ~ClaimedBoard();
+
+    explicit operator bool() const { return device_ != nullptr; }
+    hid::TJvHidDevice& device() const { return *device_; }
+    const BoardRow& row() const { return row_; }
+    void release();
+
+private:
+    hid::TJvHidDeviceController* controller_ = nullptr;
+    hid::TJvHidDevice* device_ = nullptr;
+    BoardRow row_;
+};
+
+// The board the options name, claimed, or an empty one after writing the error into `status`.
+ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& status);
+
+// Claims the board `picked` names; an empty one where the controller refuses.
+ClaimedBoard claimFound(CtlSession& session, const FoundBoard& picked);
+
+// Whether the system lets the claimed board's reports be read (and written).
+bool opensForReading(hid::TJvHidDevice& board);
+
+// Whether the system still lists the board, which the controller learns only later.
+bool stillPresent(CtlSession& session, const hid::TJvHidDevice& board);
+
+}  // namespace ctl

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/hid/main_loop/plain_main_loop.h"
+#include "tools/ctl/input/cancellable_read.h"
+
+namespace ctl {
+
+// Lines of a file descriptor (0: standard input) read on a thread of their own, so the main
+// loop keeps running (and the system's device-change notifications keep arriving) while the
+// next line is awaited.
+class ScriptInput {
+public:
+    ScriptInput(int fd, hid::PlainMainLoop& loop);
+    ScriptInput(const ScriptInput&) = delete;
+    ScriptInput& operator=(const ScriptInput&) = delete;
+    // Ends the read in progress and joins the reader: a line that comes later is not read.
+    ~ScriptInput();
+
+    // Runs the loop until a line is there (returned), the input has ended or `stop` is set
+    // (nullopt). A last line without a newline is a line.
+    std::optional<std::string> next(const std::atomic<bool>& stop);
+
+private:
+    void read();
+    void add(std::string line);
+
+    hid::PlainMainLoop& loop_;
+    CancellableRead input_;
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+    std::thread reader_;  // last: it starts once the members it uses are made
+};
+
+}  // namespace ctl

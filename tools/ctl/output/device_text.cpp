@@ -1,0 +1,68 @@
+#include "tools/ctl/output/device_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/hid/text/ansi_text.h"
+
+namespace ctl {
+namespace {
+
+// Windows-1252 maps every byte to a character of the Basic Multilingual Plane.
+std::string utf8Of(std::u16string_view bmpText) {
+    std::string out;
+    for (const char16_t unit : bmpText) {
+        const auto code = static_cast<std::uint32_t>(unit);
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string narrowToOutput(std::string_view narrow) {
+    return utf8Of(hid::AnsiToWide(narrow));
+}
+
+std::string channelString(hid::HidChannel& channel, hid::StringRequest request) {
+    std::array<char16_t, hid::kStringBufferChars> buffer{};
+    if (channel.readString(request, buffer) != hid::StringStatus::Answered) {
+        return {};
+    }
+    const auto end = std::find(buffer.begin(), buffer.end(), u'\0');
+    return wideToOutput(std::u16string_view(buffer.data(), end - buffer.begin()));
+}
+
+std::string wideToOutput(std::u16string_view wide) {
+    return narrowToOutput(hid::WideToAnsi(wide));
+}
+
+std::string terminalSafe(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(utf8[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += '?';
+        } else if (byte == 0xC2 && i + 1 < utf8.size() &&
+                   static_cast<std::uint8_t>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<std::uint8_t>(utf8[i + 1]) <= 0x9F) {
+            out += '?';  // U+0080..U+009F, the C1 controls (CSI among them)
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace ctl
