@@ -50,4 +50,16 @@ std::string usageName(std::uint16_t page, std::uint16_t usage) {
     return hex4(usage);
 }
 
+std::string fieldUsageText(const Field& field) {
+    std::string text;
+    for (std::uint16_t usage : field.usages) {
+        text += (text.empty() ? "" : ", ") + usageName(field.usagePage, usage);
+    }
+    if (field.usageRange) {
+        text += (text.empty() ? "" : ", ") + usageName(field.usagePage, field.usageRange->first) +
+                " .. " + usageName(field.usagePage, field.usageRange->second);
+    }
+    return text;
+}
+
 }  // namespace hid::descriptor
