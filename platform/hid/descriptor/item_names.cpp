@@ -1,20 +1,14 @@
 #include "platform/hid/descriptor/item_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 #include "platform/hid/descriptor/report_layout.h"
 #include "platform/hid/descriptor/usage_names.h"
+#include "platform/hid/text/hex_text.h"
 
 namespace hid::descriptor {
 namespace {
-
-std::string hexNumber(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
 
 struct FlagName {
     std::uint32_t bit;

@@ -1,12 +1,13 @@
 #include "tools/ctl/output/descriptor_output.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
 #include "platform/hid/descriptor/item_names.h"
 #include "platform/hid/descriptor/usage_names.h"
+#include "platform/hid/text/hex_text.h"
 #include "tools/ctl/output/json_text.h"
 
 namespace ctl {
@@ -17,16 +18,9 @@ using namespace hid::descriptor;
 // The item's bytes as hex; a long item's first ones only, its length is in its meaning.
 std::string rawBytes(std::span<const std::uint8_t> bytes, const Item& item) {
     constexpr std::size_t kShown = 5;
-    std::string text;
-    for (std::size_t i = 0; i < item.length && i < kShown; ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02X ", static_cast<unsigned>(bytes[item.offset + i]));
-        text += byte;
-    }
-    if (item.length > kShown) {
-        text += "...";
-    }
-    return text;
+    const std::string shown =
+        hid::hexBytes(bytes.subspan(item.offset, std::min(item.length, kShown)));
+    return shown + " " + (item.length > kShown ? "..." : "");
 }
 
 std::string columnPadded(std::string text, std::size_t width) {
@@ -83,16 +77,13 @@ std::string jsonField(const Field& field) {
     return json + "]}";
 }
 
-const char* kindJson(ReportKind kind) {
-    switch (kind) {
-        case ReportKind::Input:
-            return "input";
-        case ReportKind::Output:
-            return "output";
-        case ReportKind::Feature:
-            return "feature";
-    }
-    return "input";
+// The kind as the JSON output names it: its name in lowercase.
+std::string kindJson(ReportKind kind) {
+    std::string key = kindName(kind);
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return key;
 }
 
 }  // namespace
