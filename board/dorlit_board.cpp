@@ -1,7 +1,8 @@
 #include "board/dorlit_board.h"
 
 #include <charconv>
-#include <cstdio>
+
+#include "platform/hid/text/hex_text.h"
 
 namespace board {
 namespace {
@@ -16,9 +17,7 @@ bool isPortLetter(char c) {
 }  // namespace
 
 std::string usbId() {
-    char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", kVendorId, kProductId);
-    return text;
+    return hid::hexDigits(kVendorId, 4) + ":" + hid::hexDigits(kProductId, 4);
 }
 
 std::string pinName(int bit) {

@@ -61,14 +61,6 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceStrings,
                                            Shown{std::u16string(1, char16_t{0xD800}), "?"},
                                            Shown{u"", ""}));
 
-TEST(TerminalSafe, MasksControlCharactersOnly) {
-    EXPECT_EQ(ctl::terminalSafe("\x1b[2Jok\tx\x7f"), "?[2Jok?x?");
-    EXPECT_EQ(ctl::terminalSafe("\xc2\x9b"
-                                "1m"),
-              "?1m");
-    EXPECT_EQ(ctl::terminalSafe("caf\xc3\xa9 \xc2\xa0"), "caf\xc3\xa9 \xc2\xa0");
-}
-
 TEST(Timestamp, IsUtcWithMilliseconds) {
     using namespace std::chrono;
     const auto when = sys_days{2026y / 1 / 2} + 3h + 4min + 5s + 678ms;

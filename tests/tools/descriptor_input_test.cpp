@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/descriptor/descriptor_limits.h"
+
 namespace ctl {
 namespace {
 
@@ -46,8 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "# recorded\nD: 0\nR: 3 06 00 ff\nN: Dorlit\nE: 0.000 2 00 01\n",
                   {0x06, 0x00, 0xFF},
                   ""},
-        InputCase{"RecordingLengthDisagrees", "R: 4 06 00 ff\n", {}, "line 1: the R: line says 4"},
+        InputCase{"RecordingLengthDisagrees",
+                  "R: 4 06 00 ff\n",
+                  {},
+                  "line 1: length 4 of the report descriptor disagrees"},
         InputCase{"RecordingWithoutLength", "R: \n", {}, "length"},
+        InputCase{"RecordingWithCrlfLines", "D: 0\r\nR: 2 06 00\r\n", {0x06, 0x00}, ""},
         InputCase{"WordInTheMiddle", "05 01\n09 zz\n", {}, "line 2: not a hex byte: \"zz\""},
         InputCase{"ThreeDigits", "0x123", {}, "not a hex byte"},
         InputCase{"ControlCharactersNotEchoed", "05 \x1b[2J", {}, "\"?[2J\""},
@@ -57,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DescriptorInputTest, RefusesMoreBytesThanAnyDescriptorHas) {
     std::string text;
-    for (std::size_t i = 0; i <= kMaxDescriptorBytes; ++i) {
+    for (std::size_t i = 0; i <= hid::descriptor::kMaxUsbDescriptorBytes; ++i) {
         text += "00 ";
     }
     const auto parsed = parseDescriptorText(text);

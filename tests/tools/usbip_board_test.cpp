@@ -1,5 +1,5 @@
 // The USB/IP board's own coding, on the host: the messages vhci_hcd exchanges with it, the
-// descriptors it answers with, and how its fault is chosen.
+// descriptors and other control answers it gives, and how its fault is chosen.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_options.h"
 #include "tools/virtual_board/control_command.h"
+#include "tools/virtual_board/usb_control_endpoint.h"
 #include "tools/virtual_board/usb_descriptors.h"
 #include "tools/virtual_board/usbip_message.h"
 
@@ -172,6 +173,161 @@ INSTANTIATE_TEST_SUITE_P(
             Bytes(board::reportDescriptor().begin(), board::reportDescriptor().begin() + 2)},
         DescriptorAsk{"device qualifier: none on this board", {kStdIn, 6, 0x0600, 0, 10}, {}},
         DescriptorAsk{"a request that is not GET_DESCRIPTOR", {kStdIn, 0, 0, 0, 2}, {}}));
+
+struct ControlAsk {
+    const char* what;
+    usbip::SetupPacket setup;
+    Bytes outData;
+    vboard::BoardFault fault;
+    vboard::ControlAnswer::Kind kind;
+    Bytes data;          // what a Data answer sends
+    Bytes outputReport;  // empty: none taken
+    bool event;          // whether the session hears of it
+};
+
+std::ostream& operator<<(std::ostream& out, const ControlAsk& ask) {
+    return out << ask.what;
+}
+
+class BoardControlRequests : public ::testing::TestWithParam<ControlAsk> {};
+
+TEST_P(BoardControlRequests, AnswerAsTheFirmwareDoes) {
+    const ControlAsk& ask = GetParam();
+    const vboard::BoardIdentity identity = vboard::dorlitBoard();
+    const vboard::UsbControlEndpoint endpoint(identity);
+    usbip::Submit submit;
+    submit.setup = ask.setup;
+    submit.outData = ask.outData;
+    const vboard::ControlAnswer answer = endpoint.answer(submit, ask.fault);
+    EXPECT_EQ(answer.kind, ask.kind);
+    if (ask.kind == vboard::ControlAnswer::Kind::Data) {
+        EXPECT_EQ(answer.data, ask.data);
+    }
+    EXPECT_EQ(answer.outputReport ? answer.outputReport->wireBytes : Bytes{}, ask.outputReport);
+    EXPECT_EQ(!answer.event.empty(), ask.event) << answer.event;
+}
+
+using Kind = vboard::ControlAnswer::Kind;
+using vboard::BoardFault;
+constexpr std::uint8_t kClassOut = 0x21;
+constexpr std::uint8_t kClassIn = 0xA1;
+const usbip::SetupPacket kGetSerial{kStdIn, 6, 0x0303, 0x0409, 255};
+INSTANTIATE_TEST_SUITE_P(
+    Dorlit, BoardControlRequests,
+    ::testing::Values(ControlAsk{"SET_REPORT takes the output report",
+                                 {kClassOut, 0x09, 0x0200, 0, 1},
+                                 {0x5A},
+                                 BoardFault::Good,
+                                 Kind::Acknowledge,
+                                 {},
+                                 {0x5A},
+                                 false},
+                      ControlAsk{"SET_REPORT held while output is never taken",
+                                 {kClassOut, 0x09, 0x0200, 0, 1},
+                                 {0x5A},
+                                 BoardFault::OutputNeverTaken,
+                                 Kind::Hold,
+                                 {},
+                                 {},
+                                 false},
+                      ControlAsk{"GET_REPORT before any input: zeros of the report's length",
+                                 {kClassIn, 0x01, 0x0100, 0, 1},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Data,
+                                 {0x00},
+                                 {},
+                                 false},
+                      ControlAsk{"SET_IDLE",
+                                 {kClassOut, 0x0A, 0, 0, 0},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Acknowledge,
+                                 {},
+                                 {},
+                                 false},
+                      ControlAsk{"SET_CONFIGURATION",
+                                 {0x00, 0x09, 1, 0, 0},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Acknowledge,
+                                 {},
+                                 {},
+                                 false},
+                      ControlAsk{"CLEAR_FEATURE to an endpoint",
+                                 {0x02, 0x01, 0, 0x81, 0},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Acknowledge,
+                                 {},
+                                 {},
+                                 false},
+                      ControlAsk{"SET_IDLE's code to the device is no request the board knows",
+                                 {0x00, 0x0A, 0, 0, 0},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 false},
+                      ControlAsk{"GET_STATUS",
+                                 {kStdIn, 0x00, 0, 0, 2},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Data,
+                                 {0, 0},
+                                 {},
+                                 false},
+                      ControlAsk{"GET_CONFIGURATION",
+                                 {kStdIn, 0x08, 0, 0, 1},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Data,
+                                 {1},
+                                 {},
+                                 false},
+                      ControlAsk{"an unknown IN request stalls",
+                                 {0xC0, 0x33, 0, 0, 4},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 false},
+                      ControlAsk{"a string left unanswered",
+                                 kGetSerial,
+                                 {},
+                                 BoardFault::StringsNeverAnswered,
+                                 Kind::Hold,
+                                 {},
+                                 {},
+                                 true},
+                      ControlAsk{"a string stalled",
+                                 kGetSerial,
+                                 {},
+                                 BoardFault::StringsStalled,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 true},
+                      ControlAsk{
+                          "other faults leave strings alone",
+                          kGetSerial,
+                          {},
+                          BoardFault::OutputNeverTaken,
+                          Kind::Data,
+                          vboard::usb::descriptorFor(vboard::dorlitBoard(), kGetSerial).value(),
+                          {},
+                          false}));
+
+TEST(BoardControlRequests, GetReportAnswersWithTheLastInput) {
+    const vboard::BoardIdentity identity = vboard::dorlitBoard();
+    vboard::UsbControlEndpoint endpoint(identity);
+    endpoint.setLastInput({0x01});
+    usbip::Submit submit;
+    submit.setup = {kClassIn, 0x01, 0x0100, 0, 1};
+    EXPECT_EQ(endpoint.answer(submit, BoardFault::Good).data, Bytes{0x01});
+}
 
 TEST(BoardFaultChoice, OptionsAndCommandsNameTheSameFaults) {
     std::string error;

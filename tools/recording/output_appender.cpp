@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/hid/text/printable_text.h"
 #include "tools/recording/recording_lines.h"
 #include "tools/recording/recording_time.h"
 #include "tools/recording/recording_writer.h"
@@ -42,18 +43,19 @@ std::optional<Microseconds> findClockOrigin(std::istream& in) {
 std::unique_ptr<OutputAppender> OutputAppender::open(const std::string& path, std::string& error) {
     std::ifstream header(path, std::ios::binary);
     if (!header) {
-        error = "cannot read the recording " + plainText(path);
+        error = "cannot read the recording " + hid::printableText(path);
         return nullptr;
     }
     const auto origin = findClockOrigin(header);
     if (!origin) {
-        error = plainText(path) + " has no clock origin ('" + std::string(lines::kClockOrigin) +
+        error = hid::printableText(path) + " has no clock origin ('" +
+                std::string(lines::kClockOrigin) +
                 "' line) in its header: record into it with dorlit-ctl record first";
         return nullptr;
     }
     std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "ab"));
     if (!file) {
-        error = "cannot append to the recording " + plainText(path);
+        error = "cannot append to the recording " + hid::printableText(path);
         return nullptr;
     }
     return std::unique_ptr<OutputAppender>(new OutputAppender(std::move(file), *origin));

@@ -11,9 +11,6 @@
 // line format of the Linux HID recorder, with our additions as comment lines.
 namespace recording {
 
-// The kernel takes no longer descriptor (HID_MAX_DESCRIPTOR_SIZE).
-inline constexpr std::size_t kMaxDescriptorBytes = 4096;
-
 using Microseconds = std::chrono::microseconds;
 
 // One report and when it passed, on the recording's clock.

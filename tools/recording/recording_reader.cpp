@@ -6,9 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/hid/descriptor/descriptor_limits.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/recording/recording_lines.h"
 #include "tools/recording/recording_time.h"
-#include "tools/recording/recording_writer.h"
 #include "tools/recording/report_limits.h"
 
 namespace recording {
@@ -114,7 +115,7 @@ std::optional<unsigned long> number(std::string_view text, int base, unsigned lo
 Microseconds parseTimeOf(std::string_view text) {
     const auto time = parseTime(text);
     if (!time) {
-        throw LineFault{"time '" + plainText(text) +
+        throw LineFault{"time '" + hid::printableText(text) +
                         "' is not <seconds>.<microseconds, six digits>"};
     }
     return *time;
@@ -128,8 +129,8 @@ std::vector<std::uint8_t> parseBytes(std::span<const std::string_view> tokens, s
     }
     const auto length = number(tokens[0], 10, kMaxLineBytes);
     if (!length) {
-        throw LineFault{"length '" + plainText(tokens[0]) + "' of the " + std::string(what) +
-                        " is not a decimal number"};
+        throw LineFault{"length '" + hid::printableText(tokens[0]) + "' of the " +
+                        std::string(what) + " is not a decimal number"};
     }
     if (*length > limit) {
         throw LineFault{std::string(what) + " of " + std::to_string(*length) +
@@ -144,12 +145,21 @@ std::vector<std::uint8_t> parseBytes(std::span<const std::string_view> tokens, s
     for (const std::string_view token : tokens.subspan(1)) {
         const auto byte = token.size() == 2 ? number(token, 16, 0xFF) : std::nullopt;
         if (!byte) {
-            throw LineFault{"'" + plainText(token) + "' in the " + std::string(what) +
+            throw LineFault{"'" + hid::printableText(token) + "' in the " + std::string(what) +
                             " is not a two-digit hex byte"};
         }
         bytes.push_back(static_cast<std::uint8_t>(*byte));
     }
     return bytes;
+}
+
+// readDescriptorLine's rule, failing with a LineFault.
+std::vector<std::uint8_t> parseDescriptor(std::string_view rest, std::size_t limit) {
+    std::vector<std::uint8_t> descriptor = parseBytes(words(rest), limit, "report descriptor");
+    if (descriptor.empty()) {
+        throw LineFault{"an empty report descriptor"};
+    }
+    return descriptor;
 }
 
 TimedReport parseTimedReport(std::string_view rest, std::size_t limit, std::string_view what) {
@@ -188,8 +198,8 @@ public:
             case lines::kDevice: {
                 const auto index = number(rest, 10, kMaxDevices - 1);
                 if (!index) {
-                    throw LineFault{"device index '" + plainText(rest) + "' is not from 0 to " +
-                                    std::to_string(kMaxDevices - 1)};
+                    throw LineFault{"device index '" + hid::printableText(rest) +
+                                    "' is not from 0 to " + std::to_string(kMaxDevices - 1)};
                 }
                 current_ = static_cast<unsigned>(*index);
                 return;
@@ -198,10 +208,10 @@ public:
                 takeDescriptor(rest);
                 return;
             case lines::kName:
-                device().header.name = plainText(rest);
+                device().header.name = hid::printableText(rest);
                 return;
             case lines::kPhysicalPath:
-                device().header.physicalPath = plainText(rest);
+                device().header.physicalPath = hid::printableText(rest);
                 return;
             case lines::kIdentity:
                 takeIdentity(rest);
@@ -221,11 +231,11 @@ public:
 
     Recording finish(std::size_t lastLine) {
         if (unknownLines_ > 0) {
-            warnings_.push_back(
-                ReadError{firstUnknown_, "skipped " + std::to_string(unknownLines_) +
-                                             " line(s) of unknown kinds, the first '" +
-                                             plainText(std::string(1, unknownLetter_)) + ":'"}
-                    .text());
+            warnings_.push_back(ReadError{
+                firstUnknown_, "skipped " + std::to_string(unknownLines_) +
+                                   " line(s) of unknown kinds, the first '" +
+                                   hid::printableText(std::string(1, unknownLetter_)) + ":'"}
+                                    .text());
         }
         if (recording_.devices.empty()) {
             throw LineFault{"no report descriptor (R:) in the file"};
@@ -275,7 +285,7 @@ private:
     void takeUsbString(std::string_view rest) {
         const std::string_view kind = rest.substr(0, rest.find(' '));
         const std::string text =
-            plainText(kind.size() < rest.size() ? rest.substr(kind.size() + 1) : "");
+            hid::printableText(kind.size() < rest.size() ? rest.substr(kind.size() + 1) : "");
         DeviceHeader& header = device().header;
         if (kind == lines::kManufacturer) {
             header.manufacturer = text;
@@ -284,7 +294,7 @@ private:
         } else if (kind == lines::kSerialNumber) {
             header.serialNumber = text;
         } else {
-            throw LineFault{"unknown USB string '" + plainText(kind) + "' (" +
+            throw LineFault{"unknown USB string '" + hid::printableText(kind) + "' (" +
                             std::string(lines::kManufacturer) + ", " +
                             std::string(lines::kProduct) + " or " +
                             std::string(lines::kSerialNumber) + ")"};
@@ -297,12 +307,8 @@ private:
             throw LineFault{"a second report descriptor (R:) for device " +
                             std::to_string(current_)};
         }
-        const auto tokens = words(rest);
         std::vector<std::uint8_t> descriptor =
-            parseBytes(tokens, kMaxDescriptorBytes, "report descriptor");
-        if (descriptor.empty()) {
-            throw LineFault{"an empty report descriptor"};
-        }
+            parseDescriptor(rest, hid::descriptor::kMaxKernelDescriptorBytes);
         limits_[current_] = reportLimits(descriptor);
         if (!limits_[current_]) {
             throw LineFault{"a report descriptor that the kernel would refuse"};
@@ -316,7 +322,7 @@ private:
         for (std::size_t i = 0; i < values.size(); ++i) {
             const auto value = i < tokens.size() ? number(tokens[i], 16, 0xFFFF) : std::nullopt;
             if (!value || tokens.size() != values.size()) {
-                throw LineFault{"identity '" + plainText(rest) +
+                throw LineFault{"identity '" + hid::printableText(rest) +
                                 "' is not <bus> <vendor> <product> in hex"};
             }
             values[i] = *value;
@@ -364,6 +370,15 @@ private:
 
 std::string ReadError::text() const {
     return "line " + std::to_string(line) + ": " + message;
+}
+
+std::variant<std::vector<std::uint8_t>, std::string> readDescriptorLine(std::string_view rest,
+                                                                        std::size_t limit) {
+    try {
+        return parseDescriptor(rest, limit);
+    } catch (const LineFault& fault) {
+        return fault.message;
+    }
 }
 
 std::variant<Recording, ReadError> readRecording(std::istream& in,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,10 +28,17 @@ struct ReadError {
 // Reads a whole recording: the Linux HID recorder's lines, also as other tools write them
 // (padded seconds, trailing blanks, D: and B: lines, decode comments), and our comment lines.
 // Returns the first error, or the recording with every device checked: a descriptor of at
-// most kMaxDescriptorBytes that the kernel would take, before any event; each length agrees
-// with its bytes; input times never go backwards; no input report beyond the descriptor's
-// longest. `warnings` gets one line for lines of unknown kinds, which are skipped.
+// most hid::descriptor::kMaxKernelDescriptorBytes that the kernel would take, before any event;
+// each length agrees with its bytes; input times never go backwards; no input report beyond the
+// descriptor's longest. `warnings` gets one line for lines of unknown kinds, which are skipped.
 std::variant<Recording, ReadError> readRecording(std::istream& in,
                                                  std::vector<std::string>& warnings);
+
+// The report descriptor of an R: line, from what follows "R:": its length in decimal, then
+// that many bytes of two hex digits each, at least one and at most `limit`. The bytes, or what
+// is wrong with them (one line, without the line's number). Nothing is checked beyond that:
+// readRecording applies the kernel's rule besides, dorlit-ctl shows any descriptor's problems.
+std::variant<std::vector<std::uint8_t>, std::string> readDescriptorLine(std::string_view rest,
+                                                                        std::size_t limit);
 
 }  // namespace recording

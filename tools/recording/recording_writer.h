@@ -27,8 +27,4 @@ std::string formatInput(Microseconds time, std::span<const std::uint8_t> bytes);
 // "# O: <sec>.<usec> <len> <hh> ...", one output report.
 std::string formatOutput(Microseconds time, std::span<const std::uint8_t> bytes);
 
-// Device strings and paths are untrusted: a line break would end the line and a control
-// character could drive a terminal, so each one (C0, DEL, C1) becomes '?'.
-std::string plainText(std::string_view text);
-
 }  // namespace recording

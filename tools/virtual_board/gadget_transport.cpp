@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <utility>
 
+#include "platform/hid/text/hex_text.h"
 #include "tools/virtual_board/board_error.h"
 
 namespace vboard {
@@ -24,12 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kConfigfsMagic = 0x62656570;
-
-std::string hex4(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04x", value);
-    return text;
-}
 
 std::string pickUdc(const std::string& udcClass, const std::string& wanted) {
     std::vector<std::string> names;
@@ -87,9 +81,9 @@ GadgetTransport::~GadgetTransport() {
 void GadgetTransport::build() {
     const auto write = &ConfigfsTree::writeAttribute;
     tree_.makeFolder(gadgetDir_);
-    write(gadgetDir_ + "/idVendor", hex4(identity_.vendorId));
-    write(gadgetDir_ + "/idProduct", hex4(identity_.productId));
-    write(gadgetDir_ + "/bcdDevice", hex4(identity_.version));
+    write(gadgetDir_ + "/idVendor", hid::hexNumber(identity_.vendorId, 4, hid::HexCase::Lower));
+    write(gadgetDir_ + "/idProduct", hid::hexNumber(identity_.productId, 4, hid::HexCase::Lower));
+    write(gadgetDir_ + "/bcdDevice", hid::hexNumber(identity_.version, 4, hid::HexCase::Lower));
     write(gadgetDir_ + "/bcdUSB", "0x0200");
 
     const std::string strings = gadgetDir_ + "/strings/0x409";

@@ -1,15 +1,12 @@
 #include "tools/virtual_board/led_states.h"
 
-#include <cstdio>
-
 #include "board/dorlit_board.h"
+#include "platform/hid/text/hex_text.h"
 
 namespace vboard {
 
 std::string describeLedByte(std::uint8_t ledByte) {
-    char head[16];
-    std::snprintf(head, sizeof head, "LEDs 0x%02X:", ledByte);
-    std::string line = head;
+    std::string line = "LEDs " + hid::hexNumber(ledByte, 2) + ":";
     for (int bit = 0; bit < board::kLedCount; ++bit) {
         line += bit == 0 ? " " : ", ";
         line += board::pinName(bit);

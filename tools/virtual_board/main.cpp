@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
-#include "tools/recording/recording_writer.h"
+#include "platform/hid/text/hex_text.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/virtual_board/board_error.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_options.h"
@@ -64,9 +65,11 @@ int replay(const vboard::BoardOptions& options) {
     std::string where;
     const auto transport = makeTransport(options, source.identity, source.bus, where);
     transport->plug();
-    std::printf("# replaying %s: %04x:%04x on %s, %zu of %zu input report(s)\n",
-                recording::plainText(*options.replayFile).c_str(), source.identity.vendorId,
-                source.identity.productId, where.c_str(),
+    const std::string usbId = hid::hexDigits(source.identity.vendorId, 4, hid::HexCase::Lower) +
+                              ":" +
+                              hid::hexDigits(source.identity.productId, 4, hid::HexCase::Lower);
+    std::printf("# replaying %s: %s on %s, %zu of %zu input report(s)\n",
+                hid::printableText(*options.replayFile).c_str(), usbId.c_str(), where.c_str(),
                 std::get<vboard::ReplayRound>(round).reports.size(), source.inputReports.size());
     return vboard::ReplaySession(*transport, source,
                                  std::get<vboard::ReplayRound>(std::move(round)),

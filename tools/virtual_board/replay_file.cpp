@@ -7,9 +7,9 @@
 #include <fstream>
 #include <variant>
 
+#include "platform/hid/text/printable_text.h"
 #include "tools/recording/recording_reader.h"
 #include "tools/recording/recording_time.h"
-#include "tools/recording/recording_writer.h"
 #include "tools/recording/report_limits.h"
 #include "tools/virtual_board/board_error.h"
 
@@ -58,7 +58,7 @@ void checkTransportTakes(const ReplaySource& source, TransportKind transport,
 
 ReplaySource loadReplay(const std::string& path, std::optional<unsigned> device,
                         TransportKind transport) {
-    const std::string file = recording::plainText(path);
+    const std::string file = hid::printableText(path);
     std::ifstream in(path, std::ios::binary);
     std::error_code ignored;
     if (!in || std::filesystem::is_directory(path, ignored)) {

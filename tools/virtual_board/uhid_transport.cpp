@@ -9,10 +9,14 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/hid/descriptor/descriptor_limits.h"
 #include "tools/virtual_board/board_error.h"
 
 namespace vboard {
 namespace {
+
+// The descriptor travels in uhid's fixed buffer, which the named limit must match.
+static_assert(hid::descriptor::kMaxKernelDescriptorBytes == HID_MAX_DESCRIPTOR_SIZE);
 
 std::string openFailure(const std::string& path, int error) {
     switch (error) {
@@ -63,7 +67,7 @@ void UhidTransport::plug() {
     if (plugged_) {
         return;
     }
-    if (identity_.reportDescriptor.size() > HID_MAX_DESCRIPTOR_SIZE) {
+    if (identity_.reportDescriptor.size() > hid::descriptor::kMaxKernelDescriptorBytes) {
         throw BoardError("report descriptor too long for uhid");
     }
     uhid_event event{};

@@ -4,13 +4,15 @@
 #include <string_view>
 
 #include "board/dorlit_board.h"
+#include "tools/virtual_board/usb_requests.h"
 
 namespace vboard::usb {
 namespace {
 
-constexpr std::uint8_t kStandardDeviceIn = 0x80;
-constexpr std::uint8_t kStandardInterfaceIn = 0x81;
-constexpr std::uint8_t kGetDescriptor = 0x06;
+using request_type::kStandardDeviceIn;
+using request_type::kStandardInterfaceIn;
+using standard_request::kGetDescriptor;
+
 constexpr std::uint8_t kDeviceType = 0x01;
 constexpr std::uint8_t kConfigurationType = 0x02;
 constexpr std::uint8_t kStringType = 0x03;

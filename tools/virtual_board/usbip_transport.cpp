@@ -1,69 +1,16 @@
 #include "tools/virtual_board/usbip_transport.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <variant>
 
 #include "tools/virtual_board/board_error.h"
-#include "tools/virtual_board/usb_descriptors.h"
 
 namespace vboard {
-namespace {
-
-// vhci_hcd's speed number for a high-speed device (the kernel's USB_SPEED_HIGH).
-constexpr int kHighSpeed = 3;
-// The status of a free port in vhci_hcd's status file (VDEV_ST_NULL).
-constexpr int kFreePort = 4;
-// The bus and device number the device claims (its devid); the host only echoes it.
-constexpr std::uint32_t kDeviceId = (1U << 16) | 2U;
-
-constexpr std::uint8_t kClassInterfaceOut = 0x21;
-constexpr std::uint8_t kClassInterfaceIn = 0xA1;
-constexpr std::uint8_t kSetReport = 0x09;
-constexpr std::uint8_t kGetReport = 0x01;
-
-// A free high-speed port from vhci_hcd's status file ("hs  0000 004 ..." lines); -1 for none.
-int freeHighSpeedPort(const std::string& statusPath) {
-    std::ifstream status(statusPath);
-    for (std::string line; std::getline(status, line);) {
-        std::istringstream words(line);
-        std::string hub;
-        int port = -1;
-        int state = -1;
-        if (words >> hub >> port >> state && hub == "hs" && state == kFreePort) {
-            return port;
-        }
-    }
-    return -1;
-}
-
-void writeSysfs(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    const hid::UniqueFd file(fd);
-    if (!file || ::write(file.get(), text.data(), text.size()) < 0) {
-        throw BoardError("cannot write '" + text + "' to " + path + ": " + std::strerror(errno),
-                         errno);
-    }
-}
-
-}  // namespace
 
 UsbipTransport::UsbipTransport(BoardIdentity identity, std::string vhciDirectory, BoardFault fault)
-    : identity_(std::move(identity)), vhciDirectory_(std::move(vhciDirectory)), fault_(fault) {
-    if (!std::filesystem::exists(vhciDirectory_ + "/attach")) {
-        throw BoardError("no USB/IP virtual host controller at " + vhciDirectory_ +
-                         ": load it (sudo modprobe vhci-hcd)");
-    }
-}
+    : identity_(std::move(identity)), fault_(fault), port_(std::move(vhciDirectory)) {}
 
 UsbipTransport::~UsbipTransport() {
     try {
@@ -77,22 +24,9 @@ void UsbipTransport::plug() {
     if (plugged()) {
         return;
     }
-    const int port = freeHighSpeedPort(vhciDirectory_ + "/status");
-    if (port < 0) {
-        throw BoardError("no free high-speed port on " + vhciDirectory_);
-    }
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        throw BoardError(std::string("socketpair failed: ") + std::strerror(errno));
-    }
-    hid::UniqueFd ours(ends[0]);
-    const hid::UniqueFd kernels(ends[1]);  // the kernel takes its own reference on attach
-    writeSysfs(vhciDirectory_ + "/attach",
-               std::to_string(port) + " " + std::to_string(kernels.get()) + " " +
-                   std::to_string(kDeviceId) + " " + std::to_string(kHighSpeed));
-    ::fcntl(ours.get(), F_SETFL, ::fcntl(ours.get(), F_GETFL) | O_NONBLOCK);
+    auto [ours, kernels] = UsbipConnection::socketPair();
+    port_.attach(kernels.get());  // the kernel takes its own reference to its end
     connection_ = std::move(ours);
-    port_ = port;
     hostAskedForInput_ = false;
 }
 
@@ -100,24 +34,18 @@ void UsbipTransport::unplug() {
     if (!plugged()) {
         return;
     }
-    // Detached before the socket closes: once the kernel sees the socket end it frees the port
-    // itself, and a detach after that would fail.
-    const int port = port_;
     try {
-        writeSysfs(vhciDirectory_ + "/detach", std::to_string(port));
-    } catch (const BoardError& error) {
-        if (error.systemError() != EINVAL) {  // EINVAL: the kernel had dropped it already
-            dropConnection();
-            throw;
-        }
+        port_.detach();
+    } catch (const BoardError&) {
+        dropConnection();
+        throw;
     }
     dropConnection();
 }
 
 void UsbipTransport::dropConnection() {
-    connection_.reset();
-    port_ = -1;
-    incoming_.clear();
+    connection_.close();
+    port_.forget();
     heldByFault_.clear();
     inputRequests_.clear();
     heldInput_.reset();
@@ -154,7 +82,7 @@ bool UsbipTransport::sendInput(std::uint8_t reportId, std::span<const std::uint8
         report.push_back(reportId);
     }
     report.insert(report.end(), data.begin(), data.end());
-    lastInput_ = report;
+    control_.setLastInput(report);
     if (inputRequests_.empty()) {
         heldInput_ = std::move(report);  // the endpoint keeps the latest until the host polls
         return true;
@@ -167,29 +95,13 @@ bool UsbipTransport::sendInput(std::uint8_t reportId, std::span<const std::uint8
 
 std::vector<OutputReport> UsbipTransport::receive() {
     std::vector<OutputReport> reports;
-    std::uint8_t buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(connection_.get(), buffer, sizeof buffer);
-        if (n == 0) {
-            events_.push_back("the host dropped the connection: unplugged");
-            dropConnection();
-            return reports;
-        }
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                break;  // all read
-            }
-            events_.push_back(std::string("the connection failed: ") + std::strerror(errno));
-            dropConnection();
-            return reports;
-        }
-        incoming_.insert(incoming_.end(), buffer, buffer + n);
+    if (std::string failure; !connection_.receiveAvailable(failure)) {
+        events_.push_back(failure);
+        dropConnection();
+        return reports;
     }
-    std::size_t start = 0;
     while (plugged()) {
-        std::size_t used = 0;
-        const usbip::Message message =
-            usbip::decodeMessage(std::span(incoming_).subspan(start), used);
+        const usbip::Message message = connection_.nextMessage();
         if (const auto* submit = std::get_if<usbip::Submit>(&message)) {
             if (!answer(*submit, reports)) {
                 heldByFault_.push_back(*submit);
@@ -203,10 +115,6 @@ std::vector<OutputReport> UsbipTransport::receive() {
         } else {
             break;
         }
-        start += used;
-    }
-    if (plugged()) {
-        incoming_.erase(incoming_.begin(), incoming_.begin() + static_cast<std::ptrdiff_t>(start));
     }
     return reports;
 }
@@ -236,46 +144,24 @@ bool UsbipTransport::answer(const usbip::Submit& submit, std::vector<OutputRepor
 
 bool UsbipTransport::answerControl(const usbip::Submit& submit,
                                    std::vector<OutputReport>& reports) {
-    const usbip::SetupPacket& setup = submit.setup;
-    if (usb::isStringRequest(setup)) {
-        if (fault_ == BoardFault::StringsNeverAnswered) {
-            events_.push_back("string " + std::to_string(setup.value & 0xFF) +
-                              " requested: left unanswered");
+    ControlAnswer answer = control_.answer(submit, fault_);
+    if (!answer.event.empty()) {
+        events_.push_back(std::move(answer.event));
+    }
+    if (answer.outputReport) {
+        reports.push_back(std::move(*answer.outputReport));
+    }
+    switch (answer.kind) {
+        case ControlAnswer::Kind::Hold:
             return false;
-        }
-        if (fault_ == BoardFault::StringsStalled) {
-            events_.push_back("string " + std::to_string(setup.value & 0xFF) +
-                              " requested: stalled");
+        case ControlAnswer::Kind::Data:
+            replyData(submit, answer.data);
+            return true;
+        case ControlAnswer::Kind::Stall:
             reply(usbip::encodeSubmitReply(submit.seqnum, -EPIPE, 0));
             return true;
-        }
-    }
-    if (const auto descriptor = usb::descriptorFor(identity_, setup)) {
-        replyData(submit, *descriptor);
-        return true;
-    }
-    const bool classOut = setup.requestType == kClassInterfaceOut;
-    if (classOut && setup.request == kSetReport) {
-        if (fault_ == BoardFault::OutputNeverTaken) {
-            return false;
-        }
-        reports.push_back(OutputReport::fromWire(submit.outData, identity_.numberedReports));
-    } else if (setup.requestType == kClassInterfaceIn && setup.request == kGetReport) {
-        replyData(submit, lastInput_.empty() ? std::vector<std::uint8_t>(identity_.reportLength)
-                                             : lastInput_);
-        return true;
-    } else if (setup.requestType == 0x80 && setup.request == 0x00) {  // GET_STATUS
-        replyData(submit, std::vector<std::uint8_t>{0, 0});
-        return true;
-    } else if (setup.requestType == 0x80 && setup.request == 0x08) {  // GET_CONFIGURATION
-        replyData(submit, std::vector<std::uint8_t>{1});
-        return true;
-    } else if ((setup.requestType & 0x80) != 0 ||
-               !(setup.request == 0x09 || setup.request == 0x0B || setup.request == 0x01 ||
-                 (classOut && setup.request == 0x0A))) {
-        // Not SET_CONFIGURATION, SET_INTERFACE, CLEAR_FEATURE or SET_IDLE: the board stalls.
-        reply(usbip::encodeSubmitReply(submit.seqnum, -EPIPE, 0));
-        return true;
+        case ControlAnswer::Kind::Acknowledge:
+            break;
     }
     reply(usbip::encodeSubmitReply(submit.seqnum, 0,
                                    static_cast<std::uint32_t>(submit.outData.size())));
@@ -310,19 +196,9 @@ void UsbipTransport::replyData(const usbip::Submit& submit, std::span<const std:
 }
 
 void UsbipTransport::reply(const std::vector<std::uint8_t>& bytes) {
-    std::size_t sent = 0;
-    while (plugged() && sent < bytes.size()) {
-        const ssize_t n =
-            ::send(connection_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            // The kernel's receiver reads all the time; a full socket clears at once.
-            ::usleep(1000);
-        } else {
-            events_.push_back("the host dropped the connection: unplugged");
-            dropConnection();
-        }
+    if (plugged() && !connection_.send(bytes)) {
+        events_.push_back(std::string(UsbipConnection::kDroppedByHost));
+        dropConnection();
     }
 }
 

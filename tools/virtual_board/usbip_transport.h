@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/hid/linux/unique_fd.h"
 #include "tools/virtual_board/board_fault.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_transport.h"
+#include "tools/virtual_board/usb_control_endpoint.h"
+#include "tools/virtual_board/usbip_connection.h"
 #include "tools/virtual_board/usbip_message.h"
+#include "tools/virtual_board/vhci_port.h"
 
 namespace vboard {
 
@@ -26,9 +28,9 @@ public:
 
     void plug() override;
     void unplug() override;
-    bool plugged() const override { return connection_.valid(); }
+    bool plugged() const override { return connection_.open(); }
     bool sendInput(std::uint8_t reportId, std::span<const std::uint8_t> data) override;
-    int pollFd() const override { return connection_.get(); }
+    int pollFd() const override { return connection_.fd(); }
     std::vector<OutputReport> receive() override;
     bool holdsInputUntilRead() const override { return true; }
     bool hostReading() override { return hostAskedForInput_; }
@@ -45,15 +47,15 @@ private:
     void dropConnection();
 
     BoardIdentity identity_;
-    std::string vhciDirectory_;
     BoardFault fault_;
-    hid::UniqueFd connection_;  // this program's end of the socket pair; the kernel holds the other
-    int port_ = -1;
-    std::vector<std::uint8_t> incoming_;
+    UsbControlEndpoint control_{identity_};
+    UsbipConnection connection_;
+    // Declared after the connection, so destroyed before it: the port detaches while the
+    // socket is open, as the kernel frees the port itself once the socket ends.
+    VhciPort port_;
     std::vector<usbip::Submit> heldByFault_;
     std::deque<std::uint32_t> inputRequests_;             // interrupt IN URBs waiting for a report
     std::optional<std::vector<std::uint8_t>> heldInput_;  // a report sent before the host asked
-    std::vector<std::uint8_t> lastInput_;
     bool hostAskedForInput_ = false;
     std::vector<std::string> events_;
 };

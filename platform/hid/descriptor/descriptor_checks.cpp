@@ -1,17 +1,12 @@
 #include "platform/hid/descriptor/descriptor_checks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
+
+#include "platform/hid/text/hex_text.h"
 
 namespace hid::descriptor {
 namespace {
-
-std::string hex(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
 
 std::string reportName(const Report& report) {
     std::string name = std::string(kindName(report.kind)) + " report";
@@ -43,11 +38,11 @@ void checkStructure(const ItemScan& scan, Checker& check) {
         if (item.reservedTag()) {
             if (item.type == ItemType::Global) {
                 check.error(ProblemKind::ReservedTag, item.offset,
-                            "reserved Global item tag " + hex(item.tag, 1) +
+                            "reserved Global item tag " + hexNumber(item.tag, 1) +
                                 ": Linux refuses the descriptor");
             } else {
                 check.warning(ProblemKind::ReservedTag, item.offset,
-                              "reserved item tag " + hex(item.tag, 1) +
+                              "reserved item tag " + hexNumber(item.tag, 1) +
                                   ": hosts skip the item, so whatever it meant is lost");
             }
             continue;
@@ -139,8 +134,8 @@ std::string invertedRangeText(const Field& field) {
         const std::uint8_t widerPrefix =
             static_cast<std::uint8_t>(0x24u | (max->dataSize == 1 ? 2u : 3u));
         text += ": minima and maxima are signed, so a " + std::to_string(max->dataSize) + "-byte " +
-                hex(max->data, max->dataSize * 2) + " reads as " +
-                std::to_string(field.logicalMax) + " (write it as " + hex(widerPrefix, 2) +
+                hexNumber(max->data, max->dataSize * 2) + " reads as " +
+                std::to_string(field.logicalMax) + " (write it as " + hexNumber(widerPrefix, 2) +
                 " with " + std::to_string(max->dataSize == 1 ? 2 : 4) +
                 " bytes); Windows misreads the field's values, Linux reads them unsigned";
     } else {
@@ -194,8 +189,8 @@ void checkFields(const ReportLayout& layout, Checker& check) {
             }
             if (field.usageRange && field.usageRange->first > field.usageRange->second) {
                 check.error(ProblemKind::UsageRangeInverted, field.usageMaxItem->offset,
-                            "Usage Minimum " + hex(field.usageRange->first, 2) +
-                                " above Usage Maximum " + hex(field.usageRange->second, 2) +
+                            "Usage Minimum " + hexNumber(field.usageRange->first, 2) +
+                                " above Usage Maximum " + hexNumber(field.usageRange->second, 2) +
                                 ": hosts give the field no usages");
             }
             if (field.usages.empty() && !field.usageMinItem && !field.usageMaxItem &&

@@ -1,10 +1,10 @@
 #include "platform/hid/descriptor/usage_names.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <span>
 
 #include "platform/hid/descriptor/usage_table.h"
+#include "platform/hid/text/hex_text.h"
 
 namespace hid::descriptor {
 namespace {
@@ -12,17 +12,11 @@ namespace {
 constexpr std::uint16_t kButtonPage = 0x09;
 constexpr std::uint16_t kFirstVendorPage = 0xFF00;
 
-std::string hex4(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
-}
-
 }  // namespace
 
 std::string usagePageName(std::uint16_t page) {
     if (page >= kFirstVendorPage) {
-        return "Vendor-defined " + hex4(page);
+        return "Vendor-defined " + hexNumber(page, 4);
     }
     const std::span<const PageName> pages(kUsagePages, kUsagePageCount);
     const auto found =
@@ -31,7 +25,7 @@ std::string usagePageName(std::uint16_t page) {
     if (found != pages.end() && found->page == page) {
         return found->name;
     }
-    return hex4(page);
+    return hexNumber(page, 4);
 }
 
 std::string usageName(std::uint16_t page, std::uint16_t usage) {
@@ -47,7 +41,19 @@ std::string usageName(std::uint16_t page, std::uint16_t usage) {
     if (page == kButtonPage && usage > 0) {
         return "Button " + std::to_string(usage);
     }
-    return hex4(usage);
+    return hexNumber(usage, 4);
+}
+
+std::string fieldUsageText(const Field& field) {
+    std::string text;
+    for (std::uint16_t usage : field.usages) {
+        text += (text.empty() ? "" : ", ") + usageName(field.usagePage, usage);
+    }
+    if (field.usageRange) {
+        text += (text.empty() ? "" : ", ") + usageName(field.usagePage, field.usageRange->first) +
+                " .. " + usageName(field.usagePage, field.usageRange->second);
+    }
+    return text;
 }
 
 }  // namespace hid::descriptor

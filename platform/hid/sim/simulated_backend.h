@@ -1,51 +1,23 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/hid/hid_backend.h"
+#include "platform/hid/sim/device_profile.h"
+#include "platform/hid/sim/simulated_system.h"
+#include "platform/hid/sim/system_error_codes.h"
 
 namespace hid::sim {
 
-// What a simulated device is and how it misbehaves. Strings are raw UTF-16 code units, so a
-// test can give any content (no NUL, lone surrogates, a copy of the language list). The board's
-// own profile comes from board/.
-struct DeviceProfile {
-    DeviceAttributes attributes;
-    DeviceCaps caps{2, 2, 0};  // one data byte each way
-    std::string path;          // made up from the plug number when empty
-
-    std::optional<std::u16string> manufacturer;
-    std::optional<std::u16string> product;
-    std::optional<std::u16string> serialNumber;
-    std::optional<std::u16string> languageIds = std::u16string(1, char16_t{0x0409});
-    std::map<std::uint8_t, std::u16string> indexedStrings;  // descriptor index -> text
-    std::vector<std::uint8_t> reportDescriptor;             // empty: the system gives none
-    bool reportDescriptorRebuilt = false;  // rebuilt from a parsed form, as Windows gives it
-    // The answer to a request for the current input report, report-ID byte first; nullopt:
-    // the device does not answer such requests.
-    std::optional<std::vector<std::uint8_t>> currentInputReport;
-    std::optional<SystemNames> systemNames;  // empty: the system gives none
-    std::size_t queuedReportCapacity = 32;   // as HidChannel::queuedReportCapacity tells it
-
-    bool opensReadWrite = true;
-    OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false
-    bool opensQueryOnly = true;
-    bool attributesReadable = true;
-};
-
-// A simulated operating system's HID services. Tests plug and unplug devices, send input
-// reports from any thread and look at what was written. Every member is thread-safe.
+// A simulated operating system's HID services, the one include for tests and benchmarks.
+// Tests plug and unplug devices, send input reports from any thread and look at what was
+// written. Every member is thread-safe.
 class SimulatedBackend : public HidBackend {
 public:
-    using DeviceId = int;
+    using DeviceId = sim::DeviceId;
 
     SimulatedBackend();
     ~SimulatedBackend() override;
@@ -122,15 +94,13 @@ public:
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 
-    struct State;  // shared with the channels, which may outlive a plug
-
 private:
-    explicit SimulatedBackend(std::shared_ptr<State> state);
+    explicit SimulatedBackend(std::shared_ptr<SimulatedSystem> system);
 
     void queueRead(DeviceId id, std::vector<std::uint8_t> report,
                    std::optional<std::uint32_t> error);
 
-    std::shared_ptr<State> state_;
+    std::shared_ptr<SimulatedSystem> system_;  // shared with the channels, which outlive a plug
 };
 
 }  // namespace hid::sim

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/hid/descriptor/descriptor_limits.h"
 #include "tools/recording/recording_reader.h"
 #include "tools/recording/recording_writer.h"
 #include "tools/recording/report_limits.h"
@@ -28,7 +29,7 @@ std::variant<recording::Recording, recording::ReadError> read(const std::string&
 
 void checkLimits(const recording::RecordedDevice& device) {
     const auto& descriptor = device.header.reportDescriptor;
-    require(!descriptor.empty() && descriptor.size() <= recording::kMaxDescriptorBytes);
+    require(!descriptor.empty() && descriptor.size() <= hid::descriptor::kMaxKernelDescriptorBytes);
     const auto limits = recording::reportLimits(descriptor);
     require(limits.has_value());
     for (std::size_t i = 0; i < device.inputReports.size(); ++i) {

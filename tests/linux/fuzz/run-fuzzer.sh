@@ -22,9 +22,9 @@ case "$name" in
     report_descriptor)
         target="$root/tests/descriptor/fuzz/report_descriptor_fuzzer.cpp"
         sources=""
-        for part in linux/report_descriptor descriptor/descriptor_items descriptor/report_layout \
+        for part in descriptor/kernel_acceptance descriptor/descriptor_items descriptor/report_layout \
             descriptor/descriptor_checks descriptor/descriptor_reading descriptor/field_values \
-            windows/descriptor_rebuild; do
+            windows/descriptor_rebuild text/hex_text; do
             sources="$sources $root/platform/hid/$part.cpp"
         done
         max_len=4096
@@ -48,9 +48,10 @@ case "$name" in
         target="$here/recording_reader_fuzzer.cpp"
         sources="$root/tools/recording/recording_reader.cpp $root/tools/recording/recording_time.cpp
                  $root/tools/recording/recording_writer.cpp $root/tools/recording/report_limits.cpp"
-        # The report size limit comes from the Linux report-length parser and its module.
-        for part in linux/report_descriptor descriptor/descriptor_items descriptor/report_layout \
-            descriptor/descriptor_checks descriptor/descriptor_reading descriptor/field_values; do
+        # The report size limit comes from the kernel's acceptance rule and its module.
+        for part in descriptor/kernel_acceptance descriptor/descriptor_items descriptor/report_layout \
+            descriptor/descriptor_checks descriptor/descriptor_reading descriptor/field_values \
+            text/hex_text text/printable_text; do
             sources="$sources $root/platform/hid/$part.cpp"
         done
         max_len=4096  # a header and some events; the line and file limits have their own tests

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/descriptor/descriptor_limits.h"
 #include "platform/hid/devices/hid_device_controller.h"
 #include "platform/hid/linux/device_change_watch.h"
 #include "platform/hid/main_loop/plain_main_loop.h"
@@ -419,10 +420,11 @@ Bytes withinDorlitCollection(const Bytes& items) {
     return descriptor;
 }
 
-// Nearly as long as uhid takes (4096 bytes): the board's descriptor padded with Push/Pop pairs.
+// Nearly as long as uhid takes: the board's descriptor padded with Push/Pop pairs.
 Bytes hugeDescriptor() {
     Bytes padding;
-    while (padding.size() + board::reportDescriptor().size() + 2 <= 4096) {
+    while (padding.size() + board::reportDescriptor().size() + 2 <=
+           hid::descriptor::kMaxKernelDescriptorBytes) {
         padding.insert(padding.end(), {0xA4, 0xB4});
     }
     return withinDorlitCollection(padding);

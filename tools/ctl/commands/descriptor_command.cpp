@@ -4,11 +4,11 @@
 #include <iterator>
 
 #include "platform/hid/descriptor/descriptor_reading.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/input/board_choice.h"
 #include "tools/ctl/input/descriptor_input.h"
 #include "tools/ctl/output/descriptor_output.h"
-#include "tools/ctl/output/device_text.h"
 
 namespace ctl {
 namespace {
@@ -66,7 +66,7 @@ std::optional<DescriptorCommand::Descriptor> DescriptorCommand::fromText(CtlSess
     std::string text;
     std::string where = "--hex";
     if (source_.file) {
-        where = terminalSafe(*source_.file);
+        where = hid::printableText(*source_.file);
         std::string why;
         const auto content = readBoundedFile(*source_.file, why);
         if (!content) {
@@ -104,7 +104,7 @@ std::optional<DescriptorCommand::Descriptor> DescriptorCommand::fromDevice(
         }
         if (device == nullptr) {
             session.output().fail(kDescriptorNotRead,
-                                  "no HID device at '" + terminalSafe(*common.path) + "'");
+                                  "no HID device at '" + hid::printableText(*common.path) + "'");
             return std::nullopt;
         }
     } else {
@@ -127,7 +127,7 @@ std::optional<DescriptorCommand::Descriptor> DescriptorCommand::fromDevice(
         }
     }
     session.output().fail(kDescriptorNotRead, "cannot read the report descriptor of " +
-                                                  terminalSafe(device->DevicePath()));
+                                                  hid::printableText(device->DevicePath()));
     return std::nullopt;
 }
 

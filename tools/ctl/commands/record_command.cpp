@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/output/device_text.h"
@@ -111,7 +112,7 @@ int RecordCommand::run(CtlSession& session, const CommonOptions& common) {
     device_ = claimFound(session, *found);
     if (!device_) {
         status = session.output().fail(
-            kIoError, "cannot claim the device at " + terminalSafe(found->row.path));
+            kIoError, "cannot claim the device at " + hid::printableText(found->row.path));
     } else {
         session.setOnDeviceChange([this] { unplugged_ = !device_.device().Attached(); });
         status = finish(session.runUntil([this] { return finished(); }, options_.timeout));
@@ -126,8 +127,9 @@ std::optional<FoundBoard> RecordCommand::findDevice(int& status) {
     if (common_->path) {
         auto found = findDeviceAt(*session_, *common_);
         if (!found) {
-            status = session_->output().fail(
-                kNoBoard, "no HID device is attached at '" + terminalSafe(*common_->path) + "'");
+            status =
+                session_->output().fail(kNoBoard, "no HID device is attached at '" +
+                                                      hid::printableText(*common_->path) + "'");
         }
         return found;
     }
@@ -162,7 +164,7 @@ std::optional<recording::DeviceHeader> RecordCommand::readHeader(const hid::TJvH
         if (!isBoard(device)) {
             status = session_->output().fail(
                 kIoError, "this system gives no report descriptor of " +
-                              terminalSafe(device.DevicePath()) +
+                              hid::printableText(device.DevicePath()) +
                               " (Windows keeps only its parsed form): of devices other than the "
                               "Dorlit board (" +
                               board::usbId() + ") no recording can be made here");
@@ -230,10 +232,11 @@ bool RecordCommand::finished() const {
 int RecordCommand::finish(bool timedOut) {
     CommandOutput& output = session_->output();
     if (options_.file && lineFailed()) {
-        return output.fail(kIoError, "cannot write the recording " + terminalSafe(*options_.file));
+        return output.fail(kIoError,
+                           "cannot write the recording " + hid::printableText(*options_.file));
     }
     if (unplugged_) {
-        return output.fail(kIoError, "the device at " + terminalSafe(device_.row().path) +
+        return output.fail(kIoError, "the device at " + hid::printableText(device_.row().path) +
                                          " was unplugged: the recording ends there");
     }
     return timedOut && options_.count ? kWatchTimeout : kSuccess;

@@ -7,6 +7,7 @@
 
 #include "board/dorlit_board.h"
 #include "platform/hid/devices/device_waits.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/input/board_choice.h"
 #include "tools/ctl/output/device_text.h"
@@ -36,7 +37,7 @@ int StringsCommand::run(CtlSession& session, const CommonOptions& common) {
     const BoardRow row = board.row();
     board.release();
     if (gone) {
-        return session.output().fail(kIoError, "the board at " + terminalSafe(row.path) +
+        return session.output().fail(kIoError, "the board at " + hid::printableText(row.path) +
                                                    " was unplugged while its strings were read");
     }
     // What was read is shown also when a string failed; the status and the line say which.
@@ -46,7 +47,7 @@ int StringsCommand::run(CtlSession& session, const CommonOptions& common) {
         for (const std::string& entry : missing) {
             list += (list.empty() ? "" : "; ") + entry;
         }
-        return session.output().fail(kIoError, "the board at " + terminalSafe(row.path) +
+        return session.output().fail(kIoError, "the board at " + hid::printableText(row.path) +
                                                    " did not give every string: " + list);
     }
     return kSuccess;

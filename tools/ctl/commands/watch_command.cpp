@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/exit_status.h"
-#include "tools/ctl/output/device_text.h"
 
 namespace ctl {
 ParsedCommand parseWatchCommand(const CommandArguments& arguments) {
@@ -139,7 +139,7 @@ bool WatchCommand::startDecoding() {
     if (descriptor.empty()) {
         board_.release();
         failed_ = session_->output().fail(
-            kIoError, "cannot read the report descriptor of " + terminalSafe(row_.path));
+            kIoError, "cannot read the report descriptor of " + hid::printableText(row_.path));
         return false;
     }
     decoder_.emplace(descriptor);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/output/device_text.h"
 
@@ -63,11 +64,11 @@ const FoundBoard* pickBoard(CtlSession& session, const CommonOptions& options,
     if (options.serial && found.size() > 1) {
         std::string paths;
         for (const FoundBoard& board : found) {
-            paths += (paths.empty() ? "" : ", ") + terminalSafe(board.row.path);
+            paths += (paths.empty() ? "" : ", ") + hid::printableText(board.row.path);
         }
         status = session.output().fail(kUsageError, "more than one board has serial number '" +
-                                                        terminalSafe(*options.serial) + "' (" +
-                                                        paths + "); pick one with --path");
+                                                        hid::printableText(*options.serial) +
+                                                        "' (" + paths + "); pick one with --path");
         return nullptr;
     }
     return &found.front();
@@ -76,9 +77,9 @@ const FoundBoard* pickBoard(CtlSession& session, const CommonOptions& options,
 int noBoard(CtlSession& session, const CommonOptions& options) {
     std::string which = " is attached";
     if (options.serial) {
-        which = " with serial number '" + terminalSafe(*options.serial) + "' is attached";
+        which = " with serial number '" + hid::printableText(*options.serial) + "' is attached";
     } else if (options.path) {
-        which = " is attached at '" + terminalSafe(*options.path) + "'";
+        which = " is attached at '" + hid::printableText(*options.path) + "'";
     }
     return session.output().fail(kNoBoard, "no Dorlit board (" + board::usbId() + ")" + which);
 }
@@ -88,7 +89,8 @@ int noHidServices(CtlSession& session) {
 }
 
 std::string failureText(bool accessDenied, const std::string& failed, const std::string& path) {
-    return accessDenied ? board::accessDeniedText(terminalSafe(path)) : failed + terminalSafe(path);
+    return accessDenied ? board::accessDeniedText(hid::printableText(path))
+                        : failed + hid::printableText(path);
 }
 
 ClaimedBoard::ClaimedBoard(hid::TJvHidDeviceController& controller, hid::TJvHidDevice* device,
@@ -141,7 +143,7 @@ ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& 
     ClaimedBoard claimed = claimFound(session, *picked);
     if (!claimed) {
         status = session.output().fail(
-            kIoError, "cannot claim the board at " + terminalSafe(picked->row.path));
+            kIoError, "cannot claim the board at " + hid::printableText(picked->row.path));
     }
     return claimed;
 }

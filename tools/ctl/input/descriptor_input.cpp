@@ -3,8 +3,13 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/hid/descriptor/descriptor_limits.h"
+#include "tools/recording/recording_reader.h"
+
 namespace ctl {
 namespace {
+
+using hid::descriptor::kMaxUsbDescriptorBytes;
 
 bool isHexDigit(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -16,7 +21,7 @@ int hexValue(char c) {
 }
 
 // "0x5", "05" or "FF": one byte; nullopt for anything else.
-std::optional<std::uint8_t> hexByte(std::string_view token) {
+std::optional<std::uint8_t> parseHexByte(std::string_view token) {
     if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
         token.remove_prefix(2);
     }
@@ -52,11 +57,10 @@ DescriptorInputError lineError(std::size_t line, const std::string& message) {
     return {"line " + std::to_string(line) + ": " + message};
 }
 
-// The hex bytes of `text`, whose first line is `firstLine`.
-std::variant<std::vector<std::uint8_t>, DescriptorInputError> hexBytes(std::string_view text,
-                                                                       std::size_t firstLine) {
+// The hex bytes of `text`.
+std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseHexList(std::string_view text) {
     std::vector<std::uint8_t> bytes;
-    std::size_t line = firstLine;
+    std::size_t line = 1;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const char c = text[pos];
@@ -84,12 +88,12 @@ std::variant<std::vector<std::uint8_t>, DescriptorInputError> hexBytes(std::stri
                 ++end;
             }
             const std::string_view token = text.substr(pos, end - pos);
-            const auto byte = hexByte(token);
+            const auto byte = parseHexByte(token);
             if (!byte) {
                 return lineError(line, "not a hex byte: \"" + shown(token) + "\"");
             }
-            if (bytes.size() == kMaxDescriptorBytes) {
-                return lineError(line, "more than " + std::to_string(kMaxDescriptorBytes) +
+            if (bytes.size() == kMaxUsbDescriptorBytes) {
+                return lineError(line, "more than " + std::to_string(kMaxUsbDescriptorBytes) +
                                            " bytes, longer than any descriptor");
             }
             bytes.push_back(*byte);
@@ -98,33 +102,6 @@ std::variant<std::vector<std::uint8_t>, DescriptorInputError> hexBytes(std::stri
     }
     if (bytes.empty()) {
         return DescriptorInputError{"no descriptor bytes"};
-    }
-    return bytes;
-}
-
-// The first "R:" line of a recording: its declared length, then that many hex bytes.
-std::variant<std::vector<std::uint8_t>, DescriptorInputError> recordedDescriptor(
-    std::string_view line, std::size_t lineNumber) {
-    line.remove_prefix(2);
-    std::size_t pos = line.find_first_not_of(" \t");
-    const std::size_t end = line.find_first_of(" \t\r", pos);
-    const std::string_view lengthText =
-        pos == std::string_view::npos ? std::string_view{} : line.substr(pos, end - pos);
-    std::size_t length = 0;
-    for (char c : lengthText) {
-        if (!std::isdigit(static_cast<unsigned char>(c)) || length > kMaxDescriptorBytes) {
-            return lineError(lineNumber, "the R: line does not start with the length");
-        }
-        length = length * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (lengthText.empty()) {
-        return lineError(lineNumber, "the R: line does not start with the length");
-    }
-    auto bytes = hexBytes(end == std::string_view::npos ? "" : line.substr(end), lineNumber);
-    if (const auto* list = std::get_if<std::vector<std::uint8_t>>(&bytes);
-        list && list->size() != length) {
-        return lineError(lineNumber, "the R: line says " + std::to_string(length) +
-                                         " bytes but holds " + std::to_string(list->size()));
     }
     return bytes;
 }
@@ -138,12 +115,20 @@ std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorTex
         std::size_t end = text.find('\n', start);
         end = end == std::string_view::npos ? text.size() : end;
         const std::string_view line = text.substr(start, end - start);
-        if (line.substr(0, 2) == "R:") {
-            return recordedDescriptor(line, lineNumber);
+        if (line.starts_with("R:")) {
+            // A recording's descriptor, read as the recording reader does; a CRLF line end
+            // is this split's to drop.
+            auto read = recording::readDescriptorLine(
+                line.substr(2, line.ends_with('\r') ? line.size() - 3 : std::string_view::npos),
+                kMaxUsbDescriptorBytes);
+            if (auto* error = std::get_if<std::string>(&read)) {
+                return lineError(lineNumber, *error);
+            }
+            return std::get<std::vector<std::uint8_t>>(std::move(read));
         }
         start = end + 1;
     }
-    return hexBytes(text, 1);
+    return parseHexList(text);
 }
 
 }  // namespace ctl

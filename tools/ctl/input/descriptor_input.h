@@ -9,8 +9,6 @@
 
 namespace ctl {
 
-// Longer descriptors cannot be told to a USB host (wDescriptorLength is 16 bits).
-inline constexpr std::size_t kMaxDescriptorBytes = 65535;
 // A descriptor file larger than this is no firmware source or recording we read.
 inline constexpr std::size_t kMaxDescriptorFileBytes = 4 * 1024 * 1024;
 
@@ -21,7 +19,8 @@ struct DescriptorInputError {
 // Descriptor bytes as firmware sources and recordings write them: the first "R:" line of a
 // recording ("R: 25 06 00 ff ..."), or hex bytes ("0x05, 0x01," or "05 01") separated by
 // blanks, commas, braces or semicolons, with C, C++ and '#' comments. Anything else is an
-// error naming its line; so is an empty descriptor or one above kMaxDescriptorBytes.
+// error naming its line; so is an empty descriptor or one above
+// hid::descriptor::kMaxUsbDescriptorBytes. The R: line is read as recordings are.
 std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorText(
     std::string_view text);
 

@@ -1,11 +1,11 @@
 #include "tools/ctl/output/board_lines.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
+#include "platform/hid/text/hex_text.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/input/led_value.h"
-#include "tools/ctl/output/device_text.h"
 #include "tools/ctl/output/json_text.h"
 #include "tools/ctl/output/timestamp.h"
 
@@ -57,10 +57,9 @@ std::optional<bool> int1Of(WatchEvent event) {
 }  // namespace
 
 std::string versionText(std::uint16_t bcd) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x.%02x", static_cast<unsigned>(bcd >> 8),
-                  static_cast<unsigned>(bcd & 0xFF));
-    return text;
+    // Binary-coded decimal: each hex digit is a decimal one.
+    return hid::hexDigits(bcd >> 8u, 1, hid::HexCase::Lower) + "." +
+           hid::hexDigits(bcd & 0xFFu, 2, hid::HexCase::Lower);
 }
 
 std::string formatList(const std::vector<BoardRow>& boards, bool json) {
@@ -75,26 +74,25 @@ std::string formatList(const std::vector<BoardRow>& boards, bool json) {
     std::size_t pathWidth = 4;
     std::size_t serialWidth = 6;
     for (const BoardRow& board : boards) {
-        pathWidth = std::max(pathWidth, terminalSafe(board.path).size());
-        serialWidth = std::max(serialWidth, terminalSafe(board.serial).size());
+        pathWidth = std::max(pathWidth, hid::printableText(board.path).size());
+        serialWidth = std::max(serialWidth, hid::printableText(board.serial).size());
     }
     std::string out =
         padded("PATH", pathWidth) + "  " + padded("SERIAL", serialWidth) + "  VERSION\n";
     for (const BoardRow& board : boards) {
-        out += padded(terminalSafe(board.path), pathWidth) + "  " +
-               padded(terminalSafe(board.serial), serialWidth) + "  " + versionText(board.version) +
-               "\n";
+        out += padded(hid::printableText(board.path), pathWidth) + "  " +
+               padded(hid::printableText(board.serial), serialWidth) + "  " +
+               versionText(board.version) + "\n";
     }
     return out;
 }
 
 std::string formatLeds(const BoardRow& board, std::uint8_t leds, bool json) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(leds));
     if (json) {
         return "{" + boardJsonFields(board) + ",\"leds\":" + std::to_string(leds) + "}\n";
     }
-    return terminalSafe(board.path) + ": LEDs " + hex + " (on: " + pinsOn(leds) + ")\n";
+    return hid::printableText(board.path) + ": LEDs " + hid::hexNumber(leds, 2) +
+           " (on: " + pinsOn(leds) + ")\n";
 }
 
 std::string formatStrings(const BoardRow& board, const BoardStrings& strings, bool json) {
@@ -105,10 +103,10 @@ std::string formatStrings(const BoardRow& board, const BoardStrings& strings, bo
                ",\"serial\":" + jsonString(strings.serial) +
                ",\"interface\":" + jsonString(strings.interfaceName) + "}\n";
     }
-    return "Manufacturer:  " + terminalSafe(strings.manufacturer) + "\n" +
-           "Product:       " + terminalSafe(strings.product) + "\n" +
-           "Serial number: " + terminalSafe(strings.serial) + "\n" +
-           "Interface:     " + terminalSafe(strings.interfaceName) + "\n";
+    return "Manufacturer:  " + hid::printableText(strings.manufacturer) + "\n" +
+           "Product:       " + hid::printableText(strings.product) + "\n" +
+           "Serial number: " + hid::printableText(strings.serial) + "\n" +
+           "Interface:     " + hid::printableText(strings.interfaceName) + "\n";
 }
 
 std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEvent event,
@@ -137,13 +135,13 @@ std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEv
         case WatchEvent::Released:
             return time + " INT1 not pressed\n";
         case WatchEvent::Watching:
-            return time + " watching " + terminalSafe(board.path) + " (serial " +
-                   terminalSafe(board.serial) + ")\n";
+            return time + " watching " + hid::printableText(board.path) + " (serial " +
+                   hid::printableText(board.serial) + ")\n";
         case WatchEvent::Unplugged:
-            return time + " unplugged " + terminalSafe(board.path) + "\n";
+            return time + " unplugged " + hid::printableText(board.path) + "\n";
         case WatchEvent::Plugged:
-            return time + " plugged " + terminalSafe(board.path) + " (serial " +
-                   terminalSafe(board.serial) + ")\n";
+            return time + " plugged " + hid::printableText(board.path) + " (serial " +
+                   hid::printableText(board.serial) + ")\n";
     }
     return {};
 }

@@ -24,12 +24,4 @@ std::string formatDescriptorText(std::span<const std::uint8_t> bytes,
 std::string formatDescriptorJson(const hid::descriptor::DescriptorReading& reading,
                                  DescriptorOrigin origin);
 
-// What one item says: "Usage Page (Generic Desktop Controls)", "Input (Data, Variable,
-// Absolute)". `usagePage` is the page in force, for naming usages.
-std::string itemMeaning(const hid::descriptor::Item& item, std::uint16_t usagePage);
-
-// The names of a field's usages: "Direction-X, Direction-Y", "Button 1 .. Button 8"; empty
-// where it has none.
-std::string fieldUsageText(const hid::descriptor::Field& field);
-
 }  // namespace ctl

@@ -47,22 +47,4 @@ std::string wideToOutput(std::u16string_view wide) {
     return narrowToOutput(hid::WideToAnsi(wide));
 }
 
-std::string terminalSafe(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(utf8[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += '?';
-        } else if (byte == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<std::uint8_t>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<std::uint8_t>(utf8[i + 1]) <= 0x9F) {
-            out += '?';  // U+0080..U+009F, the C1 controls (CSI among them)
-            ++i;
-        } else {
-            out += utf8[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace ctl

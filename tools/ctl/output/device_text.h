@@ -16,9 +16,4 @@ std::string narrowToOutput(std::string_view narrow);
 // against the language list), shown by the rule above; empty text where the request fails.
 std::string channelString(hid::HidChannel& channel, hid::StringRequest request);
 
-// Device strings are untrusted: on a terminal a control character could move the cursor or
-// retitle the window. Plain-text output shows each one (C0, DEL, C1) as '?'; JSON output
-// escapes them instead and so keeps the exact text.
-std::string terminalSafe(std::string_view utf8);
-
 }  // namespace ctl

@@ -1,7 +1,8 @@
 #include "tools/ctl/output/json_text.h"
 
 #include <cstdint>
-#include <cstdio>
+
+#include "platform/hid/text/hex_text.h"
 
 namespace ctl {
 namespace {
@@ -60,9 +61,7 @@ std::string jsonString(std::string_view utf8) {
         } else if (code == '\t') {
             out += "\\t";
         } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
-            out += escaped;
+            out += "\\u" + hid::hexDigits(code, 4, hid::HexCase::Lower);
         } else {
             out.append(utf8.substr(i, length));
         }

@@ -1,7 +1,7 @@
 #include "tools/ctl/output/written_reports_recording.h"
 
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/exit_status.h"
-#include "tools/ctl/output/device_text.h"
 
 namespace ctl {
 
@@ -20,7 +20,7 @@ std::unique_ptr<recording::OutputAppender> openOutputRecording(CtlSession& sessi
     std::string error;
     auto appender = recording::OutputAppender::open(file, error);
     if (!appender) {
-        status = session.output().fail(kIoError, terminalSafe(error));
+        status = session.output().fail(kIoError, hid::printableText(error));
     }
     return appender;
 }

@@ -1,0 +1,31 @@
+#include "platform/hid/text/printable_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct PrintableCase {
+    std::string text;
+    std::string shown;
+};
+
+TEST(PrintableText, MasksControlCharactersOnly) {
+    const PrintableCase cases[] = {
+        {"\x1b[2Jok\tx\x7f", "?[2Jok?x?"},
+        {"Evil\nR: 1 00", "Evil?R: 1 00"},  // a line break would start a line of its own
+        {"\xc2\x9b"
+         "1m",
+         "?1m"},                                           // CSI as UTF-8: one mark
+        {"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"},  // no-break space is no control
+        {"end\xc2", "end\xc2"},                            // a lead byte cut off stays
+        {std::string("a\0b", 3), "a?b"},
+        {"", ""},
+    };
+    for (const PrintableCase& c : cases) {
+        EXPECT_EQ(hid::printableText(c.text), c.shown) << c.shown;
+    }
+}
+
+}  // namespace
