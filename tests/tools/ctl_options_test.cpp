@@ -59,14 +59,19 @@ TEST_P(AcceptedArguments, ParseTo) {
     EXPECT_EQ(strings != nullptr && strings->raw(), expected.raw);
     const auto* watch = dynamic_cast<const ctl::WatchCommand*>(invocation.command.get());
     const auto* record = dynamic_cast<const ctl::RecordCommand*>(invocation.command.get());
-    const auto count = watch    ? watch->options().count
-                       : record ? record->options().count
-                                : std::nullopt;
-    const auto timeout = watch    ? watch->options().timeout
-                         : record ? record->options().timeout
-                                  : std::nullopt;
-    EXPECT_EQ(count.value_or(0), expected.count);
-    EXPECT_EQ(timeout.value_or(0ms).count(), expected.timeoutMs);
+    // Plain values, not a std::optional picked by ?:, which GCC 12 takes for uninitialized
+    // once optimised.
+    unsigned count = 0;
+    long long timeoutMs = 0;
+    if (watch != nullptr) {
+        count = watch->options().count.value_or(0);
+        timeoutMs = watch->options().timeout.value_or(0ms).count();
+    } else if (record != nullptr) {
+        count = record->options().count.value_or(0);
+        timeoutMs = record->options().timeout.value_or(0ms).count();
+    }
+    EXPECT_EQ(count, expected.count);
+    EXPECT_EQ(timeoutMs, expected.timeoutMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
