@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/hid/devices/device_waits.h"
@@ -17,6 +18,7 @@ namespace hid {
 
 class TJvHidDeviceController;
 class JobThread;
+class QueryChannels;
 class ReadingThread;
 class WritingThread;
 
@@ -136,9 +138,6 @@ public:
     // waits::kQuery.
     std::vector<std::uint8_t> ReadReportDescriptor();
 
-    // What the query worker's calls share with it; its channels are opened and closed there.
-    struct QueryChannels;
-
 private:
     friend class TJvHidDeviceController;
     friend class ReadingThread;
@@ -156,6 +155,18 @@ private:
     ChannelOpener readWriteOpener() const;
     // An outcome of an open on one of the device's threads, applied on the main thread.
     void noteOpen(std::optional<OpenRefusal> refusal);
+    // Every synchronous call's one way to the device: runs `job` with the query channels on
+    // the query worker, waits at most `bound` for its result and notes how an open the job
+    // made went. Nothing when the bound ran out (the job still runs; its result goes nowhere).
+    template <class Job>
+    auto queryWaiting(Job job, std::chrono::milliseconds bound)
+        -> std::optional<std::invoke_result_t<const Job&, QueryChannels&>>;
+    // The same without waiting: queues `job` behind the worker's others; its result reaches
+    // `apply` on the main thread, after the open it made was noted, unless this object is gone
+    // by then.
+    template <class Result>
+    void queryLater(std::function<Result(QueryChannels&)> job,
+                    std::function<void(TJvHidDevice&, const Result&)> apply);
     // Posts `answer` to the main thread behind the answers still to come from the worker; it
     // runs unless this object is gone by then.
     void answerInOrder(std::function<void()> answer);
