@@ -364,9 +364,22 @@ void TJvHidDevice::startReading() {
     if (!controller_.OnDeviceData || caps_.InputReportByteLength == 0) {
         return;
     }
+    // The reading thread delivers nothing after its stop, which comes before this object goes.
+    auto deliver = [this](const ReportBatch::Entry& entry, std::span<const std::uint8_t> report) {
+        reportTakenAt_ = entry.takenAt;
+        if (report.empty()) {
+            if (controller_.OnDeviceDataError) {
+                controller_.OnDeviceDataError(this, entry.error);
+            }
+        } else if (controller_.OnDeviceData) {
+            controller_.OnDeviceData(this, report[0], report.data() + 1,
+                                     static_cast<std::uint16_t>(report.size() - 1));
+        }
+    };
     reading_ = std::make_unique<ReadingThread>(
-        controller_, *this, readWriteOpener(), caps_.InputReportByteLength,
-        std::chrono::milliseconds(controller_.DevThreadSleepTime()), controller_.mainThread_);
+        readWriteOpener(), caps_.InputReportByteLength,
+        std::chrono::milliseconds(controller_.DevThreadSleepTime()), controller_.mainThread_,
+        std::move(deliver), controller_.droppedReports_);
 }
 
 std::exception_ptr TJvHidDevice::stopReading(const waits::StopDeadline& deadline) {

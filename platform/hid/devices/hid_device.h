@@ -140,7 +140,6 @@ public:
 
 private:
     friend class TJvHidDeviceController;
-    friend class ReadingThread;
 
     TJvHidDevice(TJvHidDeviceController& controller, ListedDevice listed,
                  DeviceAttributes attributes, DeviceCaps caps, bool accessDenied,

@@ -87,7 +87,6 @@ public:
 
 private:
     friend class TJvHidDevice;
-    friend class ReadingThread;
 
     // Starts a scan, or asks for another after the one in progress.
     void rescan();
