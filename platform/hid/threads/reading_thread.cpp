@@ -285,6 +285,9 @@ bool ReadingThread::readBatch(HidChannel& channel) {
 
 void ReadingThread::run(HidChannel& channel) {
     Exchange& exchange = *exchange_;
+    // Reading stops while the main thread runs a batch's handlers: a batch no larger than the
+    // system's queue lets the queue take what arrives meanwhile whenever the handlers keep up
+    // one report at a time.
     exchange.batch.setLimit(channel.queuedReportCapacity());
     for (;;) {
         if (exchange.has(Exchange::kStopRequested)) {
