@@ -35,12 +35,9 @@ public:
     // does not tell a silent device apart.
     StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
     // `buffer` must be the device's input report length, as HID.dll asks. Cancelled after
-    // kInputReportWait.
+    // waits::kInputReportRequest.
     bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
 
-    // How long an input report request may wait for the device before it is cancelled: a board
-    // that answers does so within milliseconds, and its state then is simply unknown.
-    static constexpr std::chrono::milliseconds kInputReportWait{1000};
     // Windows keeps no descriptor: one is rebuilt from what HID.dll's parser holds.
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
     bool reportDescriptorRebuilt() const override { return true; }
