@@ -43,92 +43,91 @@ struct ReadResult {
     std::uint32_t error = 0;
 };
 
-// One open handle on one device. Calls come from one thread at a time, a thread of the device
-// layer and never the main thread, except wake(), which any thread may call at any time.
-// Destroying a channel closes it; on Linux that waits while any write on a hidraw node is held
-// by the kernel (up to 5 s).
+// One open handle on one device. Its calls come from one thread of the device layer at a time
+// (the channel's thread below), never from the main thread; wake() alone may come from any
+// thread. Destroying a channel closes it, on the channel's thread, and waits as long as the
+// system's close does (see the backend).
 class HidChannel {
 public:
     virtual ~HidChannel() = default;
 
-    // The device's HID attributes; false when they cannot be read. Asks the system only.
+    // Reads the device's HID attributes into `out`. Channel's thread. Asks the system only,
+    // never waits for the device. False when they cannot be read.
     virtual bool readAttributes(DeviceAttributes& out) = 0;
 
-    // The device's report lengths; false when they cannot be read. Asks the system only.
+    // Reads the device's report lengths into `out`. Channel's thread. Asks the system only,
+    // never waits for the device. False when they cannot be read.
     virtual bool readCaps(DeviceCaps& out) = 0;
 
-    // Waits at most `slice` for one whole input report and copies it into `buffer`, the
-    // report-ID byte first (0x00 for a device without numbered reports). A report longer than
-    // the buffer is cut to the buffer's size. Failed when the device is gone; never waits
-    // past `slice`.
+    // Takes one whole input report into `buffer`, report-ID byte first (0x00 for a device
+    // without numbered reports), cut to the buffer's size. Channel's thread. Waits at most
+    // `slice`: TimedOut when no report came, Woken after wake(). Failed, with the system's code
+    // in `error`, when the device is gone or the read cannot be started.
     virtual ReadResult readReport(std::span<std::uint8_t> buffer,
                                   std::chrono::milliseconds slice) = 0;
 
-    // Takes one whole input report that the system already holds, as readReport does, but
-    // never waits: TimedOut when none is queued, Woken when a wake came first, Failed as
-    // readReport. Called from the thread that reads, between its readReport calls.
+    // Takes one whole input report that the system already holds, as readReport does.
+    // Channel's thread, between its readReport calls. Never waits: TimedOut when none is
+    // queued, Woken when a wake came first. Failed as readReport.
     virtual ReadResult takeQueuedReport(std::span<std::uint8_t> buffer) {
         return readReport(buffer, std::chrono::milliseconds(0));
     }
 
-    // How many input reports the system keeps for this handle while nobody reads; more are
-    // dropped. The reading thread takes at most this many into one batch: while the main
-    // thread runs a batch's handlers, reading stops, and a batch no larger than the queue lets
-    // the queue take what arrives meanwhile whenever the handlers keep up one report at a time.
-    // The default is Windows' class driver's, which we never change.
+    // How many input reports the system keeps for this handle while nobody reads; it drops
+    // the ones after. Any thread. Never waits. Never fails; 32 unless the backend says more.
     virtual std::size_t queuedReportCapacity() const { return 32; }
 
-    // Any thread, never waits. Makes a readReport in progress, or else the next one, return
-    // Woken at once.
+    // Makes a readReport in progress, or else the next one, return Woken at once. Any thread,
+    // at any time. Never waits. Never fails.
     virtual void wake() = 0;
 
-    // Hands `report` (report-ID byte first) to the system unchanged as one output report.
-    // True when the system accepted it; `written` then holds the count it reports; false when
-    // refused or gone. Waits until the device takes it: on Linux up to the kernel's 5 s, which
-    // nothing interrupts; on Windows at most waits::kWrite, then cancelled.
+    // Hands `report` (report-ID byte first) to the system unchanged as one output report;
+    // `written` then holds the count the system reports. Channel's thread. Waits until the
+    // device takes it, at most as long as the system lets a write wait (see the backend). False
+    // when the system refuses it, the device is gone or the write was given up.
     virtual bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) = 0;
 
-    // Makes one string request into `buffer` (which the caller has prepared) as the system's
-    // HID string requests do: UTF-16 code units, NUL-terminated only where the text is
-    // shorter than the buffer. Waits for the device: the Linux backend gives up a USB control
-    // request after 1 s (NoAnswer); Windows' HID requests set their own bound, and their
-    // failures are all Refused, as HID.dll does not tell a silent device apart.
+    // Makes one string request into `buffer`, which the caller has prepared: UTF-16 code units,
+    // NUL-terminated only where the text is shorter than the buffer. Channel's thread. Waits for
+    // the device at most the system's bound on such a request (see the backend). Refused where
+    // the device or the system says no or the device names no such string; NoAnswer where the
+    // system gave a silent device up.
     virtual StringStatus readString(StringRequest request, std::span<char16_t> buffer) = 0;
 
-    // Asks the device for its current input report with the ID in buffer[0] (0x00 for a device
-    // without numbered reports), as a control request, and copies it into `buffer`, report-ID
-    // byte first; `bytes` is its length. Any thread the channel's calls come from. False where
-    // the device does not answer, stalls or the system cannot ask (the default). Waits at most
-    // the system's bound for a control request: usbhid's 5 s on Linux, kInputReportWait on
-    // Windows.
+    // Asks the device, by a control request, for its current input report with the ID in
+    // buffer[0] (0x00 for a device without numbered reports) and copies it into `buffer`,
+    // report-ID byte first; `bytes` is its length. Channel's thread. Waits for the device at
+    // most the system's bound on a control request (see the backend). False where the device
+    // does not answer or stalls, or the system cannot ask (the default).
     virtual bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
         static_cast<void>(buffer);
         bytes = 0;
         return false;
     }
 
-    // The device's report descriptor as the system holds it, into `out`. False where the system
-    // gives none (Windows keeps only its parsed form) or it cannot be read. Asks the system only.
+    // Copies the device's report descriptor, as the system holds it, into `out`. Channel's
+    // thread. Asks the system only, never waits for the device. False where the system gives
+    // none (the default) or it cannot be read.
     virtual bool readReportDescriptor(std::vector<std::uint8_t>& out) {
         static_cast<void>(out);
         return false;
     }
 
-    // Whether readReportDescriptor gives one rebuilt from the system's parsed form (the same
-    // reports and bits, items perhaps in another order) rather than the device's own.
+    // Whether readReportDescriptor gives a descriptor rebuilt from the system's parsed form
+    // (the same reports and bits, items perhaps in another order) rather than the device's
+    // own. Any thread. Never waits. Never fails; false unless the backend says so.
     virtual bool reportDescriptorRebuilt() const { return false; }
 
-    // The device's name, physical path and bus as the system holds them, into `out`; does not
-    // wait on the device. False where the system gives none (Windows), on a query-only channel
-    // or when they cannot be read.
+    // Copies the device's name, physical path and bus, as the system holds them, into `out`.
+    // Channel's thread. Asks the system only, never waits for the device. False where the
+    // system gives none (the default), on a query-only channel or when they cannot be read.
     virtual bool readSystemNames(SystemNames& out) {
         static_cast<void>(out);
         return false;
     }
 };
 
-// Opens a channel for reading and writing on one device; nullptr when it gives none. Made by a
-// device object for its own threads, which open and close their channels themselves; it shares
+// Opens a channel for reading and writing on one device; nullptr when it gives none. It shares
 // the backend, so a thread left in an open keeps the backend until it ends.
 using ChannelOpener = std::function<std::unique_ptr<HidChannel>()>;
 
@@ -139,16 +138,18 @@ class HidBackend {
 public:
     virtual ~HidBackend() = default;
 
-    // False where the system has no HID services; the controller then lists nothing. Never
-    // waits for a device.
+    // Whether the system has HID services at all. Any thread. Never waits for a device.
+    // Never fails: false where there are none.
     virtual bool servicesPresent() const = 0;
 
-    // The present devices in the system's order; empty on failure. Never waits for a device.
+    // Lists the present devices in the system's order. Any thread. Never waits for a device.
+    // Empty on failure.
     virtual std::vector<ListedDevice> listDevices() = 0;
 
-    // Opens a channel on `device`; nullptr when the system refuses or the device is gone,
-    // with `refusal` saying which (None when a channel is given). On Linux an open waits while
-    // the kernel holds any hidraw write (up to 5 s).
+    // Opens a channel on `device` in `mode`. Any thread of the device layer, never the main
+    // thread. Waits as long as the system's open does (see the backend). nullptr when the
+    // system refuses or the device is gone, with `refusal` saying which (None when a channel
+    // is given).
     virtual std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
                                              OpenRefusal& refusal) = 0;
 
@@ -158,10 +159,9 @@ public:
         return open(device, mode, refusal);
     }
 
-    // Main thread, never waits. Starts delivering the system's device-change broadcasts:
-    // `broadcast` runs on the main thread once for every change (a burst of events may become
-    // one broadcast) until the subscription is destroyed. nullptr when changes cannot be
-    // followed.
+    // Follows the system's device changes: `broadcast` runs on the main thread once for every
+    // change (a burst of them may become one broadcast) until the returned subscription is
+    // destroyed. Main thread. Never waits. nullptr when changes cannot be followed.
     virtual std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                              std::function<void()> broadcast) = 0;
 };
@@ -176,9 +176,10 @@ struct AccessHint {
     std::function<bool(const DeviceAttributes&)> concerns;  // empty: no hint for any device
 };
 
-// The HID services of the system this build is for: hidraw and libudev on Linux, HID.dll and
-// SetupAPI on Windows. Defined by the system's backend library, zephan_hid_system. Systems
-// without refused opens (Windows) never give `hint`.
+// Makes the HID services of the system this build is for; defined by the system's backend
+// library, zephan_hid_system. Where the system refuses opens for lack of rights, `hint` tells
+// the user how to mend that. Main thread, before the controller. Never waits for a device.
+// Never fails: without HID services the backend's servicesPresent() is false.
 std::unique_ptr<HidBackend> makeSystemBackend(AccessHint hint);
 
 }  // namespace hid

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "tests/hid/controller_fixture.h"
 
 namespace {
@@ -203,6 +206,110 @@ TEST_F(ControllerContract, ADeviceTellsWhetherReadWriteAccessWasDenied) {
         EXPECT_EQ(controller->DeviceAt(i)->AccessDenied(), c.denied) << "after the release";
     }
 }
+
+// The simulated system, where the user's rights to open devices for reading and writing change
+// after the scan, as when a udev rule is put in or taken out while the program runs.
+class RightsChangingBackend final : public hid::HidBackend {
+public:
+    RightsChangingBackend(std::shared_ptr<hid::HidBackend> system,
+                          std::shared_ptr<const std::atomic<bool>> denied)
+        : system_(std::move(system)), denied_(std::move(denied)) {}
+
+    bool servicesPresent() const override { return system_->servicesPresent(); }
+    std::vector<hid::ListedDevice> listDevices() override { return system_->listDevices(); }
+    using HidBackend::open;
+    std::unique_ptr<hid::HidChannel> open(const hid::ListedDevice& device, hid::OpenMode mode,
+                                          hid::OpenRefusal& refusal) override {
+        if (mode == hid::OpenMode::ReadWrite && denied_->load()) {
+            refusal = hid::OpenRefusal::AccessDenied;
+            return nullptr;
+        }
+        return system_->open(device, mode, refusal);
+    }
+    std::unique_ptr<hid::Subscription> watchDeviceChanges(
+        hid::MainThread& mainThread, std::function<void()> broadcast) override {
+        return system_->watchDeviceChanges(mainThread, std::move(broadcast));
+    }
+
+private:
+    std::shared_ptr<hid::HidBackend> system_;
+    std::shared_ptr<const std::atomic<bool>> denied_;
+};
+
+// A call that opens the claimed device's channel on demand; a read without waiting runs the
+// loop until its answer has come.
+struct OpeningCall {
+    const char* name;
+    void (*call)(TJvHidDevice&, hid::PlainMainLoop&);
+};
+
+void PrintTo(const OpeningCall& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const OpeningCall kOpeningCalls[] = {
+    {"WriteReport",
+     [](TJvHidDevice& d, hid::PlainMainLoop&) {
+         const std::uint8_t report[] = {0x00, 0x01};
+         std::uint32_t written = 0;
+         d.WriteReport(report, 2, written);
+     }},
+    {"OpensForReports", [](TJvHidDevice& d, hid::PlainMainLoop&) { d.OpensForReports(); }},
+    {"ReadInputReport", [](TJvHidDevice& d, hid::PlainMainLoop&) { d.ReadInputReport(0x00); }},
+    {"ReadReportDescriptor",
+     [](TJvHidDevice& d, hid::PlainMainLoop&) { d.ReadReportDescriptor(); }},
+    {"ReadSerialString", [](TJvHidDevice& d, hid::PlainMainLoop&) { d.ReadSerialString(); }},
+    {"ReadIndexedString",
+     [](TJvHidDevice& d, hid::PlainMainLoop&) {
+         d.ReadIndexedString(board::kInterfaceStringIndex);
+     }},
+    {"AskString",
+     [](TJvHidDevice& d, hid::PlainMainLoop&) {
+         d.AskString({hid::StringKind::Product, 0}, hid::waits::kQuery);
+     }},
+    {"ReadVendorStringLater",
+     [](TJvHidDevice& d, hid::PlainMainLoop& loop) {
+         bool answered = false;
+         d.ReadVendorStringLater([&](const auto&) { answered = true; });
+         loop.runUntil([&] { return answered; }, std::chrono::seconds(20));
+     }},
+};
+
+class OpenNoting : public ControllerFixture, public ::testing::WithParamInterface<OpeningCall> {};
+
+// A device listed with one answer to the read/write open and asked after the rights changed
+// tells the new answer: AccessDenied() says so, and queued writes follow it.
+TEST_P(OpenNoting, ACallThatOpensTellsHowTheOpenWent) {
+    const auto denied = std::make_shared<std::atomic<bool>>(false);
+    {
+        const auto backend = std::make_shared<RightsChangingBackend>(sim.sharedHandle(), denied);
+        handedOut = backend;
+        controller = std::make_unique<hid::TJvHidDeviceController>(backend, loop);
+    }
+    const std::uint8_t report[] = {0x00, 0x01};
+    for (const bool deniedAtScan : {false, true}) {
+        SCOPED_TRACE(deniedAtScan ? "granted after the scan" : "denied after the scan");
+        denied->store(deniedAtScan);
+        const auto id = sim.plug(board::simulatedBoard());
+        settle();
+        TJvHidDevice* device = nullptr;
+        ASSERT_TRUE(controller->ClaimDeviceAt(0, device));
+        ASSERT_EQ(device->AccessDenied(), deniedAtScan) << "as listed";
+
+        denied->store(!deniedAtScan);
+        GetParam().call(*device, loop);
+        EXPECT_EQ(device->AccessDenied(), !deniedAtScan);
+        EXPECT_EQ(device->WriteReportQueued(report, 2), deniedAtScan);
+        controller->ReleaseDevice(device);
+        sim.unplug(id);
+        settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenNoting, ::testing::ValuesIn(kOpeningCalls),
+                         [](const ::testing::TestParamInfo<OpeningCall>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(ControllerContract, BroadcastDuringARescanIsIgnored) {
     sim.plug(deviceAt("a"));

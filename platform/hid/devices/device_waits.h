@@ -18,8 +18,17 @@ inline constexpr std::chrono::milliseconds kStop{250};
 inline constexpr std::chrono::milliseconds kWrite{1000};
 
 // A synchronous string or descriptor read, opening included: the serial number costs two USB
-// control requests, which the Linux backend gives up after 1 s each.
+// control requests, which the Linux backend gives up after kStringRequest each.
 inline constexpr std::chrono::milliseconds kQuery{2500};
+
+// One string descriptor request on Linux (a libusb control request), before it is given up as
+// unanswered: a board answers within milliseconds, and one second keeps two of them, the
+// serial number's, within kQuery.
+inline constexpr std::chrono::milliseconds kStringRequest{1000};
+
+// An input report request on Windows, before it is cancelled: a board that answers does so
+// within milliseconds, and its state after a second is simply unknown.
+inline constexpr std::chrono::milliseconds kInputReportRequest{1000};
 
 // One release's kStop: the threads a release (or the controller's end) stops wait against one
 // deadline, so it waits kStop at most in all, however many of them the system holds.

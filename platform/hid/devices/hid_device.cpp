@@ -6,51 +6,14 @@
 
 #include "platform/hid/devices/device_waits.h"
 #include "platform/hid/devices/hid_device_controller.h"
+#include "platform/hid/devices/query_channels.h"
+#include "platform/hid/devices/serial_number_rule.h"
 #include "platform/hid/text/ansi_text.h"
 #include "platform/hid/threads/job_thread.h"
 #include "platform/hid/threads/reading_thread.h"
 #include "platform/hid/threads/writing_thread.h"
 
 namespace hid {
-
-struct TJvHidDevice::QueryChannels {
-    QueryChannels(std::shared_ptr<HidBackend> b, ListedDevice l)
-        : backend(std::move(b)), listed(std::move(l)) {}
-
-    // Shared: the worker may be left in a call past the controller's end. Declared before the
-    // channels, which close first.
-    std::shared_ptr<HidBackend> backend;
-    ListedDevice listed;
-    std::unique_ptr<HidChannel> reports;    // read/write
-    std::unique_ptr<HidChannel> queryOnly;  // where read/write was refused
-
-    // The read/write channel, opened on demand; `tried` tells how an open made here went.
-    HidChannel* forReports(std::optional<OpenRefusal>& tried) {
-        if (!reports) {
-            OpenRefusal refusal = OpenRefusal::None;
-            reports = backend->open(listed, OpenMode::ReadWrite, refusal);
-            tried = refusal;
-        }
-        return reports.get();
-    }
-
-    // A channel for attributes and strings: read/write where it opens, else query-only.
-    HidChannel* forQueries(std::optional<OpenRefusal>& tried) {
-        if (reports || queryOnly) {
-            return reports ? reports.get() : queryOnly.get();
-        }
-        if (HidChannel* channel = forReports(tried)) {
-            return channel;
-        }
-        queryOnly = backend->open(listed, OpenMode::QueryOnly);
-        return queryOnly.get();
-    }
-
-    void close() {
-        reports.reset();
-        queryOnly.reset();
-    }
-};
 
 namespace {
 
@@ -62,72 +25,29 @@ std::u16string textOf(const StringBuffer& buffer) {
     return {buffer.begin(), end};
 }
 
-// Length of the language-ID list in a buffer that was filled with 0xFFFF before the request:
-// the last position the request wrote, not counting a terminating NUL.
-std::size_t languageListLength(const StringBuffer& languages) {
-    for (std::size_t p = languages.size(); p-- > 0;) {
-        if (languages[p] != 0xFFFF) {
-            return languages[p] == 0 ? p : p + 1;
-        }
-    }
-    return 0;
-}
-
-// What a string read on the query worker gives back: the text where the request succeeded
-// (and, for a serial number, was accepted), and how an open it made went.
+// What a string read on the query worker gives back.
 struct FetchedText {
-    std::optional<OpenRefusal> tried;
+    // Where the request succeeded (and a serial number stands).
     std::optional<std::u16string> text;
-    // Whether the device gave the string asked for (which a check may reject), said no, or
-    // stayed silent until the system gave the request up.
+    // Whether the device gave the string asked for (which the serial number rule may reject),
+    // said no, or stayed silent until the system gave the request up.
     StringStatus status = StringStatus::Refused;
 };
 
-using Channels = TJvHidDevice::QueryChannels;
-
 // Query worker.
-FetchedText fetchString(Channels& channels, StringRequest request) {
+FetchedText fetchString(QueryChannels& channels, StringRequest request) {
     FetchedText fetched;
-    HidChannel* channel = channels.forQueries(fetched.tried);
-    StringBuffer buffer{};
+    HidChannel* channel = channels.forQueries();
     if (channel == nullptr) {
         return fetched;
     }
+    StringBuffer buffer{};
     fetched.status = channel->readString(request, buffer);
-    if (fetched.status == StringStatus::Answered) {
+    if (fetched.status == StringStatus::Answered &&
+        (request.kind != StringKind::SerialNumber || serialNumberStands(*channel, buffer))) {
         fetched.text = textOf(buffer);
     }
     return fetched;
-}
-
-// Query worker. Some devices answer the serial number request with their language-ID list;
-// such a "serial number" is rejected. Only what the list request wrote counts, not whether it
-// succeeded.
-FetchedText fetchSerial(Channels& channels) {
-    FetchedText fetched;
-    HidChannel* channel = channels.forQueries(fetched.tried);
-    StringBuffer serial{};
-    if (channel == nullptr) {
-        return fetched;
-    }
-    fetched.status = channel->readString({StringKind::SerialNumber, 0}, serial);
-    if (fetched.status != StringStatus::Answered) {
-        return fetched;
-    }
-    StringBuffer languages;
-    languages.fill(0xFFFF);
-    static_cast<void>(channel->readString({StringKind::Indexed, 0}, languages));
-    const std::size_t n = languageListLength(languages);
-    if (n > 0 && !std::equal(serial.begin(), serial.begin() + static_cast<std::ptrdiff_t>(n),
-                             languages.begin())) {
-        fetched.text = textOf(serial);
-    }
-    return fetched;
-}
-
-FetchedText fetchStored(Channels& channels, StringKind kind) {
-    return kind == StringKind::SerialNumber ? fetchSerial(channels)
-                                            : fetchString(channels, {kind, 0});
 }
 
 }  // namespace
@@ -149,6 +69,8 @@ TJvHidDevice::~TJvHidDevice() {
     closeChannels(deadline);
 }
 
+// --- The query worker and how its jobs' results come back ---
+
 JobThread& TJvHidDevice::queries() {
     if (!queries_) {
         queryChannels_ = std::make_shared<QueryChannels>(controller_.backend_, listed_);
@@ -157,7 +79,7 @@ JobThread& TJvHidDevice::queries() {
     return *queries_;
 }
 
-std::shared_ptr<TJvHidDevice::QueryChannels> TJvHidDevice::queryChannels() {
+std::shared_ptr<QueryChannels> TJvHidDevice::queryChannels() {
     static_cast<void>(queries());
     return queryChannels_;
 }
@@ -169,92 +91,99 @@ void TJvHidDevice::noteOpen(std::optional<OpenRefusal> refusal) {
     }
 }
 
+template <class Job>
+auto TJvHidDevice::queryWaiting(Job job, std::chrono::milliseconds bound)
+    -> std::optional<std::invoke_result_t<const Job&, QueryChannels&>> {
+    using Result = std::invoke_result_t<const Job&, QueryChannels&>;
+    struct Answer {
+        Result result;
+        std::optional<OpenRefusal> tried;
+    };
+    std::function<Answer()> run = [channels = queryChannels(), job = std::move(job)] {
+        Result result = job(*channels);
+        return Answer{std::move(result), channels->takeOpenOutcome()};
+    };
+    std::optional<Answer> answer = queries().runWaiting(std::move(run), bound);
+    if (!answer) {
+        return std::nullopt;
+    }
+    noteOpen(answer->tried);
+    return std::move(answer->result);
+}
+
+template <class Result>
+void TJvHidDevice::queryLater(std::function<Result(QueryChannels&)> job,
+                              std::function<void(TJvHidDevice&, const Result&)> apply) {
+    queries().queue([channels = queryChannels(), link = controller_.link_,
+                     alive = std::weak_ptr<int>(alive_), device = this, job = std::move(job),
+                     apply = std::move(apply)] {
+        Result result = job(*channels);
+        const std::optional<OpenRefusal> tried = channels->takeOpenOutcome();
+        if (alive.expired()) {
+            return;  // released meanwhile: nothing to post to
+        }
+        link->post([alive, device, apply, tried, result = std::move(result)] {
+            if (!alive.expired()) {
+                device->noteOpen(tried);
+                apply(*device, result);
+            }
+        });
+    });
+}
+
+void TJvHidDevice::answerInOrder(std::function<void()> answer) {
+    auto post = [link = controller_.link_, alive = std::weak_ptr<int>(alive_),
+                 answer = std::move(answer)] {
+        link->post([alive, answer] {
+            if (!alive.expired()) {
+                answer();
+            }
+        });
+    };
+    // Behind the reads still on the worker, so that answers keep the order of the requests.
+    if (queries_) {
+        queries_->queue(std::move(post));
+    } else {
+        post();
+    }
+}
+
 ChannelOpener TJvHidDevice::readWriteOpener() const {
     return [backend = controller_.backend_, listed = listed_] {
         return backend->open(listed, OpenMode::ReadWrite);
     };
 }
 
+bool TJvHidDevice::mayQuery() const {
+    return attached_ && (claimed_ || beingVisited_);
+}
+
+// --- Reports ---
+
 bool TJvHidDevice::WriteReport(const void* buffer, std::uint32_t count, std::uint32_t& written) {
     written = 0;
     if (!attached_) {
         return false;
     }
-    struct Outcome {
-        std::optional<OpenRefusal> tried;
+    struct Written {
         bool ok = false;
-        std::uint32_t written = 0;
+        std::uint32_t count = 0;
     };
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    std::function<Outcome()> job = [channels = queryChannels(),
-                                    report = std::vector<std::uint8_t>(bytes, bytes + count)] {
-        Outcome outcome;
-        if (HidChannel* channel = channels->forReports(outcome.tried)) {
-            outcome.ok = channel->writeReport(report, outcome.written);
-        }
-        return outcome;
-    };
-    const std::optional<Outcome> outcome = queries().runWaiting(std::move(job), waits::kWrite);
-    if (!outcome) {
+    const std::optional<Written> outcome = queryWaiting(
+        [report = std::vector<std::uint8_t>(bytes, bytes + count)](QueryChannels& channels) {
+            Written result;
+            if (HidChannel* channel = channels.forReports()) {
+                result.ok = channel->writeReport(report, result.count);
+            }
+            return result;
+        },
+        waits::kWrite);
+    if (!outcome || !outcome->ok) {
         return false;
     }
-    noteOpen(outcome->tried);
-    written = outcome->ok ? outcome->written : 0;
-    return outcome->ok;
-}
-
-bool TJvHidDevice::OpensForReports() {
-    if (!attached_) {
-        return false;
-    }
-    struct Outcome {
-        std::optional<OpenRefusal> tried;
-        bool opened = false;
-    };
-    std::function<Outcome()> job = [channels = queryChannels()] {
-        Outcome outcome;
-        outcome.opened = channels->forReports(outcome.tried) != nullptr;
-        return outcome;
-    };
-    const std::optional<Outcome> outcome = queries().runWaiting(std::move(job), waits::kQuery);
-    if (!outcome) {
-        return false;
-    }
-    noteOpen(outcome->tried);
-    return outcome->opened;
-}
-
-std::vector<std::uint8_t> TJvHidDevice::ReadInputReport(std::uint8_t reportId) {
-    if (!attached_) {
-        return {};
-    }
-    struct Outcome {
-        std::optional<OpenRefusal> tried;
-        std::vector<std::uint8_t> report;
-    };
-    std::function<Outcome()> job = [channels = queryChannels(), reportId,
-                                    length = caps_.InputReportByteLength] {
-        Outcome outcome;
-        HidChannel* channel = channels->forReports(outcome.tried);
-        if (channel == nullptr) {
-            return outcome;
-        }
-        outcome.report.assign(std::max<std::size_t>(length, 1), 0);
-        outcome.report[0] = reportId;
-        std::size_t bytes = 0;
-        if (channel->readInputReport(outcome.report, bytes)) {
-            outcome.report.resize(bytes);
-        } else {
-            outcome.report.clear();
-        }
-        return outcome;
-    };
-    std::optional<Outcome> outcome = queries().runWaiting(std::move(job), waits::kQuery);
-    if (!outcome) {
-        return {};
-    }
-    noteOpen(outcome->tried);
-    return std::move(outcome->report);
+    written = outcome->count;
+    return true;
 }
 
 bool TJvHidDevice::WriteReportQueued(const void* buffer, std::uint32_t count) {
@@ -269,23 +198,71 @@ bool TJvHidDevice::WriteReportQueued(const void* buffer, std::uint32_t count) {
     return true;
 }
 
-bool TJvHidDevice::mayQuery() const {
-    return attached_ && (claimed_ || beingVisited_);
+bool TJvHidDevice::OpensForReports() {
+    if (!attached_) {
+        return false;
+    }
+    return queryWaiting([](QueryChannels& channels) { return channels.forReports() != nullptr; },
+                        waits::kQuery)
+        .value_or(false);
 }
+
+std::vector<std::uint8_t> TJvHidDevice::ReadInputReport(std::uint8_t reportId) {
+    if (!attached_) {
+        return {};
+    }
+    return queryWaiting(
+               [reportId, length = caps_.InputReportByteLength](QueryChannels& channels) {
+                   std::vector<std::uint8_t> report;
+                   HidChannel* channel = channels.forReports();
+                   if (channel == nullptr) {
+                       return report;
+                   }
+                   report.assign(std::max<std::size_t>(length, 1), 0);
+                   report[0] = reportId;
+                   std::size_t bytes = 0;
+                   if (channel->readInputReport(report, bytes)) {
+                       report.resize(bytes);
+                   } else {
+                       report.clear();
+                   }
+                   return report;
+               },
+               waits::kQuery)
+        .value_or(std::vector<std::uint8_t>{});
+}
+
+std::vector<std::uint8_t> TJvHidDevice::ReadReportDescriptor() {
+    if (!mayQuery()) {
+        return {};
+    }
+    return queryWaiting(
+               [](QueryChannels& channels) {
+                   std::vector<std::uint8_t> descriptor;
+                   HidChannel* channel = channels.forQueries();
+                   if (channel == nullptr || !channel->readReportDescriptor(descriptor)) {
+                       descriptor.clear();
+                   }
+                   return descriptor;
+               },
+               waits::kQuery)
+        .value_or(std::vector<std::uint8_t>{});
+}
+
+// --- Strings ---
 
 std::u16string TJvHidDevice::readStoredString(std::u16string TJvHidDevice::*stored,
                                               StringKind kind) {
     if (!(this->*stored).empty() || !mayQuery()) {
         return this->*stored;
     }
-    std::function<FetchedText()> job = [channels = queryChannels(), kind] {
-        return fetchStored(*channels, kind);
-    };
-    if (const auto fetched = queries().runWaiting(std::move(job), waits::kQuery)) {
-        noteOpen(fetched->tried);
-        if (fetched->text && (this->*stored).empty()) {
-            this->*stored = *fetched->text;
-        }
+    const std::optional<FetchedText> fetched = queryWaiting(
+        [kind](QueryChannels& channels) {
+            return fetchString(channels, {kind, 0});
+        },
+        waits::kQuery);
+    if (fetched && fetched->text && (this->*stored).empty()) {
+        this->*stored = *fetched->text;
     }
     return this->*stored;
 }
@@ -306,15 +283,12 @@ std::string TJvHidDevice::ReadIndexedString(std::uint8_t index) {
     if (index == 0 || !mayQuery()) {
         return {};
     }
-    std::function<FetchedText()> job = [channels = queryChannels(), index] {
-        return fetchString(*channels, {StringKind::Indexed, index});
-    };
-    const auto fetched = queries().runWaiting(std::move(job), waits::kQuery);
-    if (!fetched) {
-        return {};
-    }
-    noteOpen(fetched->tried);
-    return fetched->text ? WideToAnsi(*fetched->text) : std::string();
+    const std::optional<FetchedText> fetched = queryWaiting(
+        [index](QueryChannels& channels) {
+            return fetchString(channels, {StringKind::Indexed, index});
+        },
+        waits::kQuery);
+    return fetched && fetched->text ? WideToAnsi(*fetched->text) : std::string();
 }
 
 TJvHidDevice::StringAnswer TJvHidDevice::AskString(StringRequest request,
@@ -322,15 +296,11 @@ TJvHidDevice::StringAnswer TJvHidDevice::AskString(StringRequest request,
     if (!mayQuery()) {
         return {StringAnswer::Outcome::Refused, {}};
     }
-    std::function<FetchedText()> job = [channels = queryChannels(), request] {
-        return request.kind == StringKind::SerialNumber ? fetchSerial(*channels)
-                                                        : fetchString(*channels, request);
-    };
-    const auto fetched = queries().runWaiting(std::move(job), bound);
+    const std::optional<FetchedText> fetched = queryWaiting(
+        [request](QueryChannels& channels) { return fetchString(channels, request); }, bound);
     if (!fetched) {
         return {StringAnswer::Outcome::NoAnswer, {}};
     }
-    noteOpen(fetched->tried);
     if (fetched->status == StringStatus::NoAnswer) {
         return {StringAnswer::Outcome::GivenUp, {}};
     }
@@ -340,64 +310,22 @@ TJvHidDevice::StringAnswer TJvHidDevice::AskString(StringRequest request,
     return {StringAnswer::Outcome::Text, fetched->text.value_or(std::u16string())};
 }
 
-namespace {
-
-// Hands a result made on a device's thread to the main thread, where `apply` runs with the
-// device unless it is gone by then. Made on the main thread; used on the device's thread.
-template <class Result>
-auto resultPoster(std::shared_ptr<MainThreadLink> link, std::weak_ptr<int> alive,
-                  TJvHidDevice* device, std::function<void(TJvHidDevice&, const Result&)> apply) {
-    return [link = std::move(link), alive = std::move(alive), device,
-            apply = std::move(apply)](Result result) {
-        if (alive.expired()) {
-            return;  // released meanwhile: nothing to post to
-        }
-        link->post([alive, device, apply, result = std::move(result)] {
-            if (!alive.expired()) {
-                apply(*device, result);
-            }
-        });
-    };
-}
-
-}  // namespace
-
-void TJvHidDevice::answerInOrder(std::function<void()> answer) {
-    auto post = [link = controller_.link_, alive = std::weak_ptr<int>(alive_),
-                 answer = std::move(answer)] {
-        link->post([alive, answer] {
-            if (!alive.expired()) {
-                answer();
-            }
-        });
-    };
-    // Behind the reads still on the worker, so that answers keep the order of the requests.
-    if (queries_) {
-        queries_->queue(std::move(post));
-    } else {
-        post();
-    }
-}
-
 void TJvHidDevice::readStoredStringLater(std::u16string TJvHidDevice::*stored, StringKind kind,
                                          TJvHidStringEvent done) {
-    const std::weak_ptr<int> alive = alive_;
     if (!(this->*stored).empty() || !mayQuery()) {
         answerInOrder([text = this->*stored, done = std::move(done)] { done(text); });
         return;
     }
-    auto post = resultPoster<FetchedText>(
-        controller_.link_, alive, this,
+    queryLater<FetchedText>(
+        [kind](QueryChannels& channels) {
+            return fetchString(channels, {kind, 0});
+        },
         [stored, done = std::move(done)](TJvHidDevice& device, const FetchedText& fetched) {
-            device.noteOpen(fetched.tried);
             if (fetched.text && (device.*stored).empty()) {
                 device.*stored = *fetched.text;
             }
             done(device.*stored);
         });
-    queries().queue([channels = queryChannels(), kind, post = std::move(post)] {
-        post(fetchStored(*channels, kind));
-    });
 }
 
 void TJvHidDevice::ReadVendorStringLater(TJvHidStringEvent done) {
@@ -413,39 +341,20 @@ void TJvHidDevice::ReadSerialStringLater(TJvHidStringEvent done) {
 }
 
 void TJvHidDevice::ReadIndexedStringLater(std::uint8_t index, TJvHidNarrowStringEvent done) {
-    const std::weak_ptr<int> alive = alive_;
     if (index == 0 || !mayQuery()) {
         answerInOrder([done = std::move(done)] { done({}); });
         return;
     }
-    auto post = resultPoster<FetchedText>(
-        controller_.link_, alive, this,
-        [done = std::move(done)](TJvHidDevice& device, const FetchedText& fetched) {
-            device.noteOpen(fetched.tried);
+    queryLater<FetchedText>(
+        [index](QueryChannels& channels) {
+            return fetchString(channels, {StringKind::Indexed, index});
+        },
+        [done = std::move(done)](TJvHidDevice&, const FetchedText& fetched) {
             done(fetched.text ? WideToAnsi(*fetched.text) : std::string());
         });
-    queries().queue([channels = queryChannels(), index, post = std::move(post)] {
-        post(fetchString(*channels, {StringKind::Indexed, index}));
-    });
 }
 
-std::vector<std::uint8_t> TJvHidDevice::ReadReportDescriptor() {
-    if (!mayQuery()) {
-        return {};
-    }
-    std::function<std::vector<std::uint8_t>()> job = [channels = queryChannels()] {
-        std::optional<OpenRefusal> tried;
-        std::vector<std::uint8_t> descriptor;
-        HidChannel* channel = channels->forQueries(tried);
-        if (channel == nullptr || !channel->readReportDescriptor(descriptor)) {
-            descriptor.clear();
-        }
-        return descriptor;
-    };
-    return queries()
-        .runWaiting(std::move(job), waits::kQuery)
-        .value_or(std::vector<std::uint8_t>{});
-}
+// --- The device's threads ---
 
 bool TJvHidDevice::ReadingBegun() const {
     return reading_ != nullptr && reading_->begun();
@@ -455,9 +364,22 @@ void TJvHidDevice::startReading() {
     if (!controller_.OnDeviceData || caps_.InputReportByteLength == 0) {
         return;
     }
+    // The reading thread delivers nothing after its stop, which comes before this object goes.
+    auto deliver = [this](const ReportBatch::Entry& entry, std::span<const std::uint8_t> report) {
+        reportTakenAt_ = entry.takenAt;
+        if (report.empty()) {
+            if (controller_.OnDeviceDataError) {
+                controller_.OnDeviceDataError(this, entry.error);
+            }
+        } else if (controller_.OnDeviceData) {
+            controller_.OnDeviceData(this, report[0], report.data() + 1,
+                                     static_cast<std::uint16_t>(report.size() - 1));
+        }
+    };
     reading_ = std::make_unique<ReadingThread>(
-        controller_, *this, readWriteOpener(), caps_.InputReportByteLength,
-        std::chrono::milliseconds(controller_.DevThreadSleepTime()), controller_.mainThread_);
+        readWriteOpener(), caps_.InputReportByteLength,
+        std::chrono::milliseconds(controller_.DevThreadSleepTime()), controller_.mainThread_,
+        std::move(deliver), controller_.droppedReports_);
 }
 
 std::exception_ptr TJvHidDevice::stopReading(const waits::StopDeadline& deadline) {

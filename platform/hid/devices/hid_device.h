@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/hid/devices/device_waits.h"
@@ -17,6 +18,7 @@ namespace hid {
 
 class TJvHidDeviceController;
 class JobThread;
+class QueryChannels;
 class ReadingThread;
 class WritingThread;
 
@@ -26,16 +28,21 @@ using TJvHidNarrowStringEvent = std::function<void(const std::string& Text)>;
 
 // One HID device of the controller's list. Objects belong to the controller; their owner ends
 // a claim with TJvHidDeviceController::ReleaseDevice. Every member is called on the main
-// thread, which never waits for the device itself: opens, closes, writes and string requests
-// run on the device's own threads (a query worker, a writing thread, a reading thread).
+// thread. Opens, closes, writes and string requests run on the device's own threads (a query
+// worker, a writing thread, a reading thread); the synchronous calls wait for them within a
+// bound from device_waits.h, every other member returns at once. String and descriptor reads
+// reach the device only while it is attached and claimed or being visited: elsewhere "the
+// device may not be asked".
 class TJvHidDevice {
 public:
     TJvHidDevice(const TJvHidDevice&) = delete;
     TJvHidDevice& operator=(const TJvHidDevice&) = delete;
-    // Stops the device's threads as a release does; waits at most waits::kStop.
+    // Stops the device's threads as a release does. Main thread. Waits at most waits::kStop in
+    // all; a thread the system still holds ends on its own. Never fails.
     ~TJvHidDevice();
 
-    // Identity from the scan that listed the device; no I/O, never fails, never waits.
+    // The identity the scan that listed the device read. Main thread. No I/O, never waits.
+    // Never fails.
     const DeviceAttributes& Attributes() const { return attributes_; }
     std::uint16_t VendorID() const { return attributes_.VendorID; }
     std::uint16_t ProductID() const { return attributes_.ProductID; }
@@ -43,65 +50,70 @@ public:
     const std::string& DevicePath() const { return listed_.path; }
     const std::string& InstanceId() const { return listed_.instanceId; }
 
-    // True from the making of the object until a rescan finds the device gone.
+    // True from the making of the object until a rescan finds the device gone. Main thread.
+    // No I/O, never waits. Never fails.
     bool Attached() const { return attached_; }
+
+    // True once ClaimDeviceAt has claimed this object (a release destroys it). Main thread. No
+    // I/O, never waits. Never fails.
     bool IsClaimed() const { return claimed_; }
 
     // True once the claimed device's reading thread has opened its channel: every report the
-    // device sends from then on reaches OnDeviceData. False before, where the claim started no
-    // reading (no OnDeviceData, no input reports) or the channel did not open. No I/O, never
-    // waits.
+    // device sends from then on reaches OnDeviceData. Main thread. No I/O, never waits. False
+    // before, where the claim started no reading (no OnDeviceData, no input reports) or the
+    // channel did not open.
     bool ReadingBegun() const;
 
-    // Inside OnDeviceData or OnDeviceDataError for this device: when its reading thread took
-    // that report or error from the system, which may be a while before the handler runs
-    // (reports go over in batches). Main thread; no I/O.
+    // When the reading thread took the report or error that OnDeviceData or OnDeviceDataError
+    // is handling for this device from the system, which may be a while before the handler
+    // runs. Main thread, inside those handlers. No I/O, never waits. Never fails.
     std::chrono::steady_clock::time_point ReportTakenAt() const { return reportTakenAt_; }
 
-    // True when the latest attempt to open the device for reading and writing was refused
-    // because the user lacks the rights to DevicePath(); false when it opened or failed for
-    // another reason. The scan that lists a device makes such an attempt, and so do the
-    // synchronous writes and string reads when they open a channel. No I/O, never waits.
+    // Whether the latest open for reading and writing (the scan's, or one a synchronous call
+    // made) was refused because the user lacks the rights to DevicePath(). Main thread. No I/O,
+    // never waits. False when it opened or failed for another reason.
     bool AccessDenied() const { return accessDenied_; }
 
-    // Writes `count` bytes of `buffer` (report-ID byte first) as one output report on the
-    // device's query worker, opening its channel there on demand, and waits for the result at
-    // most waits::kWrite. False, with `written` 0, when the device is gone, cannot be opened
-    // for writing, the system refuses, or the bound runs out (the write then goes on alone).
+    // Writes `count` bytes of `buffer` (report-ID byte first) as one output report, on the
+    // query worker, opening its channel there on demand. Main thread. Waits at most
+    // waits::kWrite (the write then goes on alone). False, with `written` 0, when the device is
+    // gone, cannot be opened for writing, the system refuses, or the bound runs out.
     bool WriteReport(const void* buffer, std::uint32_t count, std::uint32_t& written);
 
-    // Hands `count` bytes of `buffer` (report ID first) to the device's writing thread and
-    // returns at once; that thread opens a channel of its own on first use. A report of the
-    // same ID still waiting behind the write in progress is dropped for the new one (each
-    // report carries the whole state of its ID), so reports reach the device in the order
-    // they were queued in whenever it takes them one by one. True when the report was queued;
-    // whether the system then takes it is not reported. False, with nothing queued, when the
-    // device is gone, its latest open for reading and writing was refused, or `count` is 0.
-    // The release lets the writing finish for at most waits::kStop and writes nothing after.
+    // Queues `count` bytes of `buffer` (report ID first) on the device's writing thread, which
+    // opens a channel of its own on first use. A report of the same ID still waiting behind
+    // the write in progress is dropped for the new one (each report carries the whole state of
+    // its ID), so reports reach the device in the order they were queued in. Main thread.
+    // Never waits; a release lets the writing finish for at most waits::kStop and writes
+    // nothing after. False, with nothing queued, when the device is gone, its latest open for
+    // reading and writing was refused, or `count` is 0; whether the system then takes a queued
+    // report is not reported.
     bool WriteReportQueued(const void* buffer, std::uint32_t count);
 
     // Whether the device opens for reading and writing, as a claim's reading needs it, asked on
-    // the query worker (whose channel the later queries then use). False where the device is
-    // gone, the open is refused, or it has not returned within waits::kQuery (an open waits
-    // while another program's write to any hidraw node is stuck).
+    // the query worker (whose channel the later calls then use). Main thread. Waits at most
+    // waits::kQuery (an open waits while the system holds it). False where the device is gone,
+    // the open is refused, or the bound runs out.
     bool OpensForReports();
 
     // Asks the device for its current input report with ID `reportId` (0x00 for a device
-    // without numbered reports), on the query worker. The report, report-ID byte first,
-    // Caps().InputReportByteLength bytes at most; empty where the device is gone, cannot be
-    // opened or does not answer. Waits at most waits::kQuery.
+    // without numbered reports), on the query worker: the report, report-ID byte first,
+    // Caps().InputReportByteLength bytes at most. Main thread. Waits at most waits::kQuery.
+    // Empty where the device is gone, cannot be opened, does not answer, or the bound runs out.
     std::vector<std::uint8_t> ReadInputReport(std::uint8_t reportId);
 
-    // The USB manufacturer, product and serial number strings as UTF-16, or empty text, read
-    // on the query worker; waits at most waits::kQuery, then gives what is stored (empty text
-    // unless an earlier read succeeded). A non-empty result is kept and served again without
-    // asking the device; a serial number that repeats the language-ID list is rejected.
+    // The USB manufacturer, product and serial number strings as UTF-16, read on the query
+    // worker. A non-empty result is kept and served again without asking the device; a serial
+    // number that repeats the language-ID list is rejected. Main thread. Waits at most
+    // waits::kQuery, unless the text is kept already. Empty text (or what an earlier read
+    // kept) where the device may not be asked, the request fails, or the bound runs out.
     std::u16string ReadVendorString();
     std::u16string ReadProductString();
     std::u16string ReadSerialString();
 
-    // The string descriptor `index` as narrow text (Windows-1252), or empty text on failure or
-    // after waits::kQuery; index 0 gives empty text without a request. Nothing is kept.
+    // The string descriptor `index` as narrow text (Windows-1252), read on the query worker;
+    // nothing is kept. Main thread. Waits at most waits::kQuery. Empty text where the device
+    // may not be asked, the request fails, the bound runs out, or `index` is 0 (no request).
     std::string ReadIndexedString(std::uint8_t index);
 
     // What one string read gave: the text; a refusal (the device or the system said no, or
@@ -114,34 +126,30 @@ public:
         std::u16string text;
     };
 
-    // Reads the string `request` names on the query worker and waits at most `bound`, for a
-    // caller that must tell a failed read from empty text. The serial number is checked
-    // against the language list as ReadSerialString checks it: one the check rejects is
-    // empty text. Nothing is stored. Refused where the device may not be asked. A read left without
-    // an answer keeps the worker, so the reads after it wait behind it.
+    // Reads the string `request` names on the query worker, for a caller that must tell a
+    // failed read from empty text; a serial number is checked as ReadSerialString checks it (a
+    // rejected one is empty text), and nothing is kept. Main thread. Waits at most `bound`; a
+    // read left without an answer keeps the worker, so the reads after it wait behind it.
+    // Refused where the device may not be asked; otherwise the outcome says what failed.
     StringAnswer AskString(StringRequest request, std::chrono::milliseconds bound);
 
-    // The same reads without waiting: each returns at once and `done` later gets the text on
-    // the main thread, as the synchronous read would have given it (stored text at once in a
-    // posted call, empty text for a failed request), in the order the reads were asked for.
-    // `done` is never called after the object's release or the controller's end, nor for a
-    // read a visit's end has cut off.
+    // The same reads without waiting: `done` later gets the text on the main thread, as the
+    // synchronous read would have given it (kept text in a posted call, empty text for a failed
+    // request), in the order the reads were asked for. Main thread. Never waits. `done` is
+    // never called after the object's release or the controller's end, nor for a read a
+    // visit's end has cut off.
     void ReadVendorStringLater(TJvHidStringEvent done);
     void ReadProductStringLater(TJvHidStringEvent done);
     void ReadSerialStringLater(TJvHidStringEvent done);
     void ReadIndexedStringLater(std::uint8_t index, TJvHidNarrowStringEvent done);
 
-    // The device's report descriptor as the system holds it, read on the query worker; empty
-    // where the system gives none (Windows), the device may not be asked, or after
-    // waits::kQuery.
+    // The device's report descriptor as the system holds it, read on the query worker. Main
+    // thread. Waits at most waits::kQuery. Empty where the system gives none, the device may
+    // not be asked, or the bound runs out.
     std::vector<std::uint8_t> ReadReportDescriptor();
-
-    // What the query worker's calls share with it; its channels are opened and closed there.
-    struct QueryChannels;
 
 private:
     friend class TJvHidDeviceController;
-    friend class ReadingThread;
 
     TJvHidDevice(TJvHidDeviceController& controller, ListedDevice listed,
                  DeviceAttributes attributes, DeviceCaps caps, bool accessDenied,
@@ -156,6 +164,18 @@ private:
     ChannelOpener readWriteOpener() const;
     // An outcome of an open on one of the device's threads, applied on the main thread.
     void noteOpen(std::optional<OpenRefusal> refusal);
+    // Every synchronous call's one way to the device: runs `job` with the query channels on
+    // the query worker, waits at most `bound` for its result and notes how an open the job
+    // made went. Nothing when the bound ran out (the job still runs; its result goes nowhere).
+    template <class Job>
+    auto queryWaiting(Job job, std::chrono::milliseconds bound)
+        -> std::optional<std::invoke_result_t<const Job&, QueryChannels&>>;
+    // The same without waiting: queues `job` behind the worker's others; its result reaches
+    // `apply` on the main thread, after the open it made was noted, unless this object is gone
+    // by then.
+    template <class Result>
+    void queryLater(std::function<Result(QueryChannels&)> job,
+                    std::function<void(TJvHidDevice&, const Result&)> apply);
     // Posts `answer` to the main thread behind the answers still to come from the worker; it
     // runs unless this object is gone by then.
     void answerInOrder(std::function<void()> answer);

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/hid/devices/device_waits.h"
-#include "platform/hid/threads/reading_thread.h"
 
 namespace hid {
 namespace {

@@ -31,63 +31,69 @@ using TJvHidNotifyEvent = std::function<void()>;
 // a scanning thread lists and identifies devices and the devices' own threads do their I/O.
 class TJvHidDeviceController {
 public:
-    // Main thread. Starts the start-up scan when `backend` (not null) has HID services; its
-    // result raises OnDeviceChange from the main loop, whatever it found. `backend` is shared
-    // with the device layer's threads, which keep it while the system holds one of them in a
-    // call; `mainThread` must outlive the controller. Never waits for a device.
+    // Starts the start-up scan when `backend` (not null) has HID services; its result raises
+    // OnDeviceChange from the main loop, whatever it found. `backend` is shared with the
+    // device layer's threads, which keep it while the system holds one of them in a call;
+    // `mainThread` must outlive the controller. Main thread. Never waits for a device. Never
+    // fails: without HID services the list stays empty.
     TJvHidDeviceController(std::shared_ptr<HidBackend> backend, MainThread& mainThread);
     TJvHidDeviceController(const TJvHidDeviceController&) = delete;
     TJvHidDeviceController& operator=(const TJvHidDeviceController&) = delete;
-    // Main thread. Releases every claimed device (stopping its reading) and drops the list;
-    // nothing reaches the main thread from the device layer after it. Waits at most
-    // waits::kStop in all for the threads the system holds; such a thread ends on its own, with the
-    // backend and its channels, once the system returns.
+    // Releases every claimed device (stopping its reading) and drops the list; nothing reaches
+    // the main thread from the device layer after it. Main thread. Waits at most waits::kStop
+    // in all; a thread the system still holds ends on its own, with the backend and its
+    // channels, once the system returns. Never fails.
     ~TJvHidDeviceController();
 
+    // The handlers, each called on the main thread; see their types.
     TJvHidEnumerateEvent OnEnumerate;
     TJvHidNotifyEvent OnDeviceChange;
     TJvHidDataEvent OnDeviceData;
     TJvHidDataErrorEvent OnDeviceDataError;
 
-    // Milliseconds a reading thread waits before it looks whether it must stop; values
-    // outside 10..10000 are ignored. No I/O.
+    // Milliseconds a reading thread waits before it looks whether it must stop, for the
+    // claims made after the change. Main thread. No I/O, never waits. Values outside 10..10000
+    // are ignored.
     int DevThreadSleepTime() const { return devThreadSleepTime_; }
     void SetDevThreadSleepTime(int milliseconds);
 
     // Visits the attached entries in list order, calling OnEnumerate(device, index) until it
-    // returns false. Returns the number of entries visited. No I/O of its own; the end of a
-    // visit stops what the handler started on an unclaimed device, waiting at most
-    // waits::kStop.
+    // returns false, and returns the number of entries visited; the end of a visit stops what
+    // the handler started on an unclaimed device. Main thread. No I/O of its own; waits at
+    // most waits::kStop per visit for those threads. Never fails.
     int EnumerateDevices();
 
-    // Claims the entry at `Idx`. False (HidDev none) when Idx is out of range or the entry is
-    // claimed already. Returns at once: where OnDeviceData is set, the device's reading thread
-    // starts, opens its channel and reads; it ends quietly if the device does not open.
+    // Claims the entry at `Idx` into `HidDev`; where OnDeviceData is set, the device's reading
+    // thread starts, opens its channel and reads (it ends quietly if the device does not
+    // open). Main thread. Never waits. False (HidDev none) when Idx is out of range or the
+    // entry is claimed already.
     bool ClaimDeviceAt(int Idx, TJvHidDevice*& HidDev);
 
     // Ends the claim on `HidDev` and destroys the object: stops its reading (running any
     // delivery that waits for the main thread), has its threads close their channels, writes
     // nothing. A still attached device gets a fresh unclaimed object in the same place of the
-    // list. Waits at most waits::kStop in all for the device's threads; one the system still
-    // holds ends on its own once the system returns. Never throws: what a handler run
-    // meanwhile throws is rethrown from a call queued on the main thread.
+    // list. Main thread. Waits at most waits::kStop in all; a thread the system still holds
+    // ends on its own once the system returns. Does nothing for a device that is not claimed
+    // here; never throws: what a handler run meanwhile throws is rethrown from a call queued
+    // on the main thread.
     void ReleaseDevice(TJvHidDevice* HidDev);
 
-    // The list, for tools and tests; nullptr out of range. No I/O.
+    // The list's length and its entry at `Idx`, for tools and tests. Main thread. No I/O,
+    // never waits. DeviceAt gives nullptr out of range.
     int Count() const { return static_cast<int>(devices_.size()); }
     TJvHidDevice* DeviceAt(int Idx) const;
 
-    // True while a scan is on the scanning thread or its result waits for the main loop.
+    // True while a scan is on the scanning thread or its result waits for the main loop. Main
+    // thread. No I/O, never waits. Never fails.
     bool ScanPending() const { return scanPending_; }
 
     // Reports that were read but reached no handler because their device was released while
     // their batch was handed out (a handler releasing its own device drops the reports read
-    // after it). For tests and benchmarks.
+    // after it), for tests and benchmarks. Main thread. No I/O, never waits. Never fails.
     std::uint64_t DroppedReports() const { return *droppedReports_; }
 
 private:
     friend class TJvHidDevice;
-    friend class ReadingThread;
 
     // Starts a scan, or asks for another after the one in progress.
     void rescan();

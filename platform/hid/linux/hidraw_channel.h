@@ -15,7 +15,8 @@ namespace hid::hidraw {
 // A channel on one hidraw device. Reports go through `device`, an fd with hidraw's framing
 // (one read gives one whole report, one write sends one); without one (a query-only channel)
 // report reads and writes fail. Attributes, caps and strings come from what the system told
-// about the device when the channel was opened.
+// about the device when the channel was opened. Its close waits while the kernel holds any
+// write on a hidraw node (up to 5 s): hidraw's device table lock is held meanwhile.
 class HidrawChannel final : public HidChannel {
 public:
     // nullptr when the stop eventfd cannot be made. `attributes` or `layout` empty: the reads
@@ -35,9 +36,13 @@ public:
     // hidraw keeps 64 reports per open file (HIDRAW_BUFFER_SIZE), then drops the oldest.
     std::size_t queuedReportCapacity() const override { return 64; }
     void wake() override;
+    // Waits until the device takes the report, up to the kernel's 5 s, which nothing
+    // interrupts.
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
+    // Goes to `strings`, with its bound (UsbStringReader's on a USB device).
     StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
+    // usbhid's GET_REPORT, which waits up to its own control-request bound, 5 s.
     bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
     bool readSystemNames(SystemNames& out) override;
 

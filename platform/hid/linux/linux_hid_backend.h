@@ -33,6 +33,7 @@ public:
     std::vector<ListedDevice> listDevices() override;
     using HidBackend::open;
     // AccessDenied when the node exists but the user may not open it for reading and writing.
+    // An open waits while the kernel holds any write on a hidraw node (up to 5 s).
     std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
                                      OpenRefusal& refusal) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,

@@ -5,13 +5,13 @@
 
 #include <array>
 
+#include "platform/hid/devices/device_waits.h"
 #include "platform/hid/linux/string_descriptor.h"
 #include "platform/hid/linux/unique_fd.h"
 
 namespace hid::hidraw {
 namespace {
 
-constexpr unsigned kRequestTimeoutMs = 1000;
 // Where the device has no readable language list, ask in US English, as hosts commonly do.
 constexpr std::uint16_t kFallbackLanguage = 0x0409;
 
@@ -28,8 +28,12 @@ struct Descriptor {
 
 Descriptor requestDescriptor(libusb_device_handle* handle, std::uint8_t index,
                              std::uint16_t language, std::array<std::uint8_t, 255>& storage) {
-    const int received = libusb_get_string_descriptor(handle, index, language, storage.data(),
-                                                      static_cast<int>(storage.size()));
+    // GET_DESCRIPTOR for a string, as libusb_get_string_descriptor makes it, with our bound.
+    const int received = libusb_control_transfer(
+        handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+        static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index), language, storage.data(),
+        static_cast<std::uint16_t>(storage.size()),
+        static_cast<unsigned>(waits::kStringRequest.count()));
     if (received == LIBUSB_ERROR_TIMEOUT) {
         return {StringStatus::NoAnswer, {}};
     }

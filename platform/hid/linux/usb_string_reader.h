@@ -33,7 +33,8 @@ private:
 // String requests to a USB device, made as GET_DESCRIPTOR control requests through libusb on
 // its usbfs node (/dev/bus/usb/BBB/DDD). The node is opened per request: nothing stays open
 // between clicks, and an unplugged device simply fails the next request. The HID driver keeps
-// the device; control requests to it need no claimed interface.
+// the device; control requests to it need no claimed interface. A control request is given up
+// after waits::kStringRequest: the string read then ends NoAnswer.
 class UsbStringReader final : public StringSource {
 public:
     UsbStringReader(std::shared_ptr<UsbContext> context, std::string usbNode);

@@ -6,17 +6,13 @@
 #include <utility>
 
 #include "platform/hid/devices/device_waits.h"
-#include "platform/hid/devices/hid_device.h"
-#include "platform/hid/devices/hid_device_controller.h"
-#include "platform/hid/threads/report_batch.h"
 
 namespace hid {
 
 struct ReadingThread::Exchange {
-    TJvHidDeviceController& controller;
-    TJvHidDevice& device;
-    // The controller's tally of reports dropped by a release; shared, as a handler may destroy
-    // the controller while its batch is handed out.
+    BatchEntryDelivery deliverEntry;
+    // The owner's tally of reports dropped by a release; shared, as a handler may destroy the
+    // owner while its batch is handed out.
     std::shared_ptr<std::uint64_t> droppedReports;
 
     // What the two threads tell each other, in one word: the report path takes no lock unless
@@ -49,9 +45,11 @@ struct ReadingThread::Exchange {
     // out while the flag is set.
     ReportBatch batch;
 
-    Exchange(TJvHidDeviceController& c, TJvHidDevice& d, std::shared_ptr<std::uint64_t> dropped,
+    Exchange(BatchEntryDelivery deliver, std::shared_ptr<std::uint64_t> dropped,
              std::size_t reportLength)
-        : controller(c), device(d), droppedReports(std::move(dropped)), batch(reportLength) {}
+        : deliverEntry(std::move(deliver)),
+          droppedReports(std::move(dropped)),
+          batch(reportLength) {}
 
     bool has(std::uint32_t flag) const {
         return (state.load(std::memory_order_acquire) & flag) != 0;
@@ -174,16 +172,7 @@ struct ReadingThread::Exchange {
         while (nextEntry < batch.size() && !closed) {
             const std::size_t index = nextEntry++;
             const ReportBatch::Entry& entry = batch.entry(index);
-            device.reportTakenAt_ = entry.takenAt;
-            if (entry.bytes == 0) {
-                if (controller.OnDeviceDataError) {
-                    controller.OnDeviceDataError(&device, entry.error);
-                }
-            } else if (controller.OnDeviceData) {
-                const std::uint8_t* report = batch.report(index);
-                controller.OnDeviceData(&device, report[0], report + 1,
-                                        static_cast<std::uint16_t>(entry.bytes - 1));
-            }
+            deliverEntry(entry, {batch.report(index), entry.bytes});
         }
     }
 
@@ -199,11 +188,12 @@ struct ReadingThread::Exchange {
     }
 };
 
-ReadingThread::ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& device,
-                             ChannelOpener open, std::size_t reportLength,
-                             std::chrono::milliseconds slice, MainThread& mainThread)
+ReadingThread::ReadingThread(ChannelOpener open, std::size_t reportLength,
+                             std::chrono::milliseconds slice, MainThread& mainThread,
+                             BatchEntryDelivery deliver,
+                             std::shared_ptr<std::uint64_t> droppedReports)
     : exchange_(
-          std::make_shared<Exchange>(controller, device, controller.droppedReports_, reportLength)),
+          std::make_shared<Exchange>(std::move(deliver), std::move(droppedReports), reportLength)),
       // Shares the exchange: a handler may release its own device while the call runs.
       deliverCall_(mainThread.bindRepeatedCall([shared = exchange_] { shared->deliver(); })),
       slice_(slice),
@@ -295,6 +285,9 @@ bool ReadingThread::readBatch(HidChannel& channel) {
 
 void ReadingThread::run(HidChannel& channel) {
     Exchange& exchange = *exchange_;
+    // Reading stops while the main thread runs a batch's handlers: a batch no larger than the
+    // system's queue lets the queue take what arrives meanwhile whenever the handlers keep up
+    // one report at a time.
     exchange.batch.setLimit(channel.queuedReportCapacity());
     for (;;) {
         if (exchange.has(Exchange::kStopRequested)) {

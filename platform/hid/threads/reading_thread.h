@@ -3,16 +3,22 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "platform/hid/hid_backend.h"
 #include "platform/hid/main_loop/main_thread.h"
 #include "platform/hid/threads/detachable_thread.h"
+#include "platform/hid/threads/report_batch.h"
 
 namespace hid {
 
-class TJvHidDevice;
-class TJvHidDeviceController;
+// Hands one entry of a batch to its handlers, on the main thread: the input report in `report`
+// (report-ID byte first), or, where `report` is empty, a read that failed with entry.error.
+// `report` is valid during the call only.
+using BatchEntryDelivery =
+    std::function<void(const ReportBatch::Entry& entry, std::span<const std::uint8_t> report)>;
 
 // The reading thread of one claimed device. It opens a channel of its own and keeps one read
 // pending at a time; once a report has come, it takes the reports the system already holds as
@@ -22,9 +28,12 @@ class TJvHidDeviceController;
 class ReadingThread {
 public:
     // Starts the thread, which opens its channel with `open`; it ends at once if none opens.
-    ReadingThread(TJvHidDeviceController& controller, TJvHidDevice& device, ChannelOpener open,
-                  std::size_t reportLength, std::chrono::milliseconds slice,
-                  MainThread& mainThread);
+    // `deliver` gets every entry of every batch; it is bound once, here, for the thread's life.
+    // Reports a release drops are added to `droppedReports`, which may outlive the thread's
+    // owner.
+    ReadingThread(ChannelOpener open, std::size_t reportLength, std::chrono::milliseconds slice,
+                  MainThread& mainThread, BatchEntryDelivery deliver,
+                  std::shared_ptr<std::uint64_t> droppedReports);
     ReadingThread(const ReadingThread&) = delete;
     ReadingThread& operator=(const ReadingThread&) = delete;
     // Stops the thread if stop() was not called.

@@ -9,7 +9,9 @@
 namespace hid::windows {
 
 // The Windows HID services: the HID device-interface class through SetupAPI, devices opened
-// with CreateFile for overlapped reports, attributes, caps and strings through HID.dll.
+// with CreateFile for overlapped reports, attributes, caps and strings through HID.dll. No
+// open is refused for lack of rights that a hint could mend, so makeSystemBackend gives no
+// access hint here.
 class WindowsHidBackend final : public HidBackend {
 public:
     WindowsHidBackend();

@@ -212,7 +212,7 @@ bool WindowsHidChannel::readInputReport(std::span<std::uint8_t> buffer, std::siz
         ::GetLastError() != ERROR_IO_PENDING) {
         return false;
     }
-    if (::WaitForSingleObject(done.get(), static_cast<DWORD>(kInputReportWait.count())) !=
+    if (::WaitForSingleObject(done.get(), static_cast<DWORD>(waits::kInputReportRequest.count())) !=
         WAIT_OBJECT_0) {
         ::CancelIoEx(device_.get(), &overlapped);
     }

@@ -13,7 +13,8 @@ namespace hid::windows {
 // A channel on one HID device handle, opened for overlapped I/O. A read that a slice or a
 // wake() interrupts stays pending on the device and is picked up by the next readReport, so
 // no input report is lost between slices. A write the device does not take within waits::kWrite
-// is cancelled and fails.
+// is cancelled and fails. The class driver queues 32 input reports per handle, the seam's
+// default, which we never change.
 class WindowsHidChannel final : public HidChannel {
 public:
     // nullptr when its events cannot be made. `reports` false: a query-only handle, whose
@@ -30,13 +31,13 @@ public:
     ReadResult takeQueuedReport(std::span<std::uint8_t> buffer) override;
     void wake() override;
     bool writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) override;
+    // HID.dll's string requests set their own bound, and every failure is Refused: HID.dll
+    // does not tell a silent device apart.
     StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
-    // `buffer` must be the device's input report length, as HID.dll asks.
+    // `buffer` must be the device's input report length, as HID.dll asks. Cancelled after
+    // waits::kInputReportRequest.
     bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
 
-    // How long an input report request may wait for the device before it is cancelled: a board
-    // that answers does so within milliseconds, and its state then is simply unknown.
-    static constexpr std::chrono::milliseconds kInputReportWait{1000};
     // Windows keeps no descriptor: one is rebuilt from what HID.dll's parser holds.
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
     bool reportDescriptorRebuilt() const override { return true; }
