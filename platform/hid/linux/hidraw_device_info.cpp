@@ -9,13 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/hid/descriptor/descriptor_limits.h"
 #include "platform/hid/linux/unique_fd.h"
 
 namespace hid::hidraw {
 namespace {
-
-// The kernel's limit for a report descriptor.
-constexpr std::size_t kMaxDescriptorBytes = 4096;
 
 std::optional<std::uint32_t> parseHex(std::string_view text) {
     std::uint32_t value = 0;
@@ -33,7 +31,7 @@ std::vector<std::uint8_t> readReportDescriptor(const char* hidSyspath) {
     if (!file.valid()) {
         return {};
     }
-    std::vector<std::uint8_t> bytes(kMaxDescriptorBytes);
+    std::vector<std::uint8_t> bytes(descriptor::kMaxKernelDescriptorBytes);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
