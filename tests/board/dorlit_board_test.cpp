@@ -57,14 +57,15 @@ TEST(DorlitBoard, ReportsCarryTheWholeLedByteAndTheInt1State) {
     EXPECT_EQ(board::int1Pressed(nullptr, 1), std::nullopt);
 }
 
-// The udev rule that packaging installs grants access to the identity the program looks for, and
-// the hint that the program prints names that rule.
+// The udev rule that packaging installs grants access to the identity the program looks for, on
+// the USB bus only (a Bluetooth or I2C device may claim the same IDs), and the hint that the
+// program prints names that rule.
 TEST(DorlitBoard, TheUdevRuleAndTheAccessHintAgreeWithTheIdentity) {
     std::ifstream file(BOARD_UDEV_RULE);
     ASSERT_TRUE(file) << BOARD_UDEV_RULE;
     std::stringstream rule;
     rule << file.rdbuf();
-    EXPECT_NE(rule.str().find("KERNELS==\"*:" + board::usbId() + ".*\""), std::string::npos)
+    EXPECT_NE(rule.str().find("KERNELS==\"0003:" + board::usbId() + ".*\""), std::string::npos)
         << rule.str();
 
     const hid::AccessHint hint = board::accessHint("some-program");
@@ -77,6 +78,28 @@ TEST(DorlitBoard, TheUdevRuleAndTheAccessHintAgreeWithTheIdentity) {
     EXPECT_FALSE(hint.concerns({vid, static_cast<std::uint16_t>(pid + 1), 0}));
     EXPECT_FALSE(hint.concerns({static_cast<std::uint16_t>(vid + 1), pid, 0}));
     EXPECT_FALSE(hint.concerns({pid, vid, 0}));
+}
+
+// Each rule of the file gives the board to the user at the seat and to the plugdev group, and to
+// nobody else: a mode with any bit for other users would open the board to every account.
+TEST(DorlitBoard, TheUdevRuleGrantsTheSeatAndPlugdevOnly) {
+    std::ifstream file(BOARD_UDEV_RULE);
+    ASSERT_TRUE(file) << BOARD_UDEV_RULE;
+    int rules = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        ++rules;
+        EXPECT_NE(line.find("TAG+=\"uaccess\""), std::string::npos) << line;
+        EXPECT_NE(line.find("GROUP=\"plugdev\""), std::string::npos) << line;
+        const auto mode = line.find("MODE=\"");
+        ASSERT_NE(mode, std::string::npos) << line;
+        const std::string digits = line.substr(mode + 6, 4);
+        EXPECT_EQ(digits.size(), 4u) << line;
+        EXPECT_EQ(digits.back(), '0') << "other users get access: " << line;
+    }
+    EXPECT_EQ(rules, 2) << "the hidraw node and the USB device";
 }
 
 }  // namespace

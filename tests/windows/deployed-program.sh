@@ -41,7 +41,29 @@ check "Zephan_HID.exe is a GUI program" \
 resources=$("$triple-windres" -i "$program" -O rc 2>/dev/null)
 check "Zephan_HID.exe carries its icon" grep -q "^1 14 .*RT_GROUP_ICON" <<<"$resources"
 check "Zephan_HID.exe's icon group lists four images" grep -q "Has 4 elements" <<<"$resources"
-check "Zephan_HID.exe carries its version" grep -q '"ProductName", "Zephan_HID"' <<<"$resources"
+# lines_match TEXT PATTERN...: every extended regular expression matches a line of TEXT.
+lines_match() {
+    local text=$1 pattern
+    shift
+    for pattern in "$@"; do grep -Eq -- "$pattern" <<<"$text" || return 1; done
+}
+# Each program's version resource: the product, its own file name and the licence.
+for exe in Zephan_HID.exe bin/dorlit-ctl.exe; do
+    check "$exe carries its version and licence" lines_match \
+        "$("$triple-windres" -i "$deploy/$exe" -O rc 2>/dev/null)" '"ProductName", "Zephan_HID"' \
+        "\"OriginalFilename\", \"${exe#bin/}\"" '"LegalCopyright", ".* MIT licence"'
+done
+# bin/, the folder the installer may add to PATH, holds dorlit-ctl.exe alone: it must load no
+# DLL of the deployed folder, which Windows would not find there.
+foreign=""
+for dll in $("$triple-objdump" -p "$deploy/bin/dorlit-ctl.exe" | sed -n 's/^\tDLL Name: //p'); do
+    [ -e "$deploy/$dll" ] && foreign="$foreign $dll"
+done
+check "bin/dorlit-ctl.exe loads none of the deployed DLLs${foreign:+ (it loads:$foreign)}" \
+    test -z "$foreign"
+check "the installer carries the program's icon at five sizes and its version" lines_match \
+    "$("$triple-windres" -i "$installer" -O rc 2>/dev/null)" "Has 5 elements" \
+    '"ProductName", "Zephan_HID"' '"LegalCopyright", ".* MIT licence"'
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -112,6 +134,13 @@ check "the installer put the deployed folder into Program Files" \
 check "the Start menu has Zephan Demonstration" test -f "$menu/Zephan Demonstration.lnk"
 check "the installed programs list Zephan Demonstration" \
     sh -c "'$wine' reg query '$uninstall_key' /v DisplayName 2>/dev/null | grep -q 'Zephan Demonstration'"
+check "the list's entry gives the installed size and the README as its links" lines_match \
+    "$("$wine" reg query "$uninstall_key" 2>/dev/null | tr -d '\r')" \
+    'EstimatedSize +REG_DWORD +0x0*[1-9a-f]' 'HelpLink +REG_SZ +.*\\Zephan_HID\\README\.txt$' \
+    'URLInfoAbout +REG_SZ +.*\\Zephan_HID\\README\.txt$'
+environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+check "a silent install leaves PATH alone" \
+    sh -c "! '$wine' reg query '$environment' /v PATH 2>/dev/null | grep -q Zephan_HID"
 run_to_end "the uninstaller" "$wine" "$installed/Uninstall.exe" /S
 check "the uninstaller removed the program, its menu entries and its registry entry" \
     sh -c "[ ! -e '$installed' ] && [ ! -e '$menu' ] && ! '$wine' reg query '$uninstall_key' >/dev/null 2>&1"

@@ -99,6 +99,8 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
         };
         if (option == "--help" || option == "-h") {
             options.showHelp = true;
+        } else if (option == "--version") {
+            options.showVersion = true;
         } else if (option == "--unplugged") {
             options.startUnplugged = true;
         } else if (option == "--lines") {
@@ -209,6 +211,7 @@ const char* boardUsage() {
         "  --unplugged         start unplugged (plug with the plug command or the u key)\n"
         "  --lines             read line commands even when standard input is a terminal\n"
         "  --uhid-device PATH  --configfs PATH  --udc-class PATH  --vhci PATH   system paths\n"
+        "  --help, --version\n"
         "\n"
         "  --replay FILE       be the device of a recording (dorlit-ctl record, or Linux's HID\n"
         "                      recorder) instead: its descriptor, name, IDs and (gadget) USB\n"

@@ -26,6 +26,7 @@ struct BoardOptions {
     bool startUnplugged = false;
     bool lineCommands = false;  // line commands even when standard input is a terminal
     bool showHelp = false;
+    bool showVersion = false;
     // --replay: play this recording instead of being the Dorlit board.
     std::optional<std::string> replayFile;
     ReplayTiming replayTiming;

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <variant>
@@ -88,8 +90,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 2;
     }
-    if (options->showHelp) {
-        std::fputs(vboard::boardUsage(), stdout);
+    if (options->showHelp || options->showVersion) {
+        const std::string text = options->showHelp
+                                     ? std::string(vboard::boardUsage())
+                                     : std::string(kProgram) + " " + ZEPHAN_VERSION + "\n";
+        // (Line-buffered above: a full disk shows at the flush at the latest.)
+        if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "%s: cannot write standard output: %s\n", kProgram,
+                         std::strerror(errno));
+            return 1;
+        }
         return 0;
     }
 
