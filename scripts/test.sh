@@ -8,7 +8,9 @@
 #     a real Linux kernel's HID stack included (skipped, with the reason, where qemu cannot run);
 #  3. the ThreadSanitizer build of the threaded tests (CTest label "threads");
 #  4. short runs of the fuzzers: report descriptors, USB string descriptors and narrow text,
-#     recording files.
+#     recording files;
+#  5. the Debian package, built as a release is and checked: lintian, AppStream, the desktop
+#     entry, man pages and completion.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh build test
@@ -45,6 +47,9 @@ stage "fuzzers: report descriptors, USB string descriptors, recording files"
 tests/linux/fuzz/run-fuzzer.sh report_descriptor build/fuzz -max_total_time=20
 tests/linux/fuzz/run-fuzzer.sh string_descriptor build/fuzz -max_total_time=5
 tests/linux/fuzz/run-fuzzer.sh recording_reader build/fuzz -max_total_time=10
+
+stage "Debian package: lintian, AppStream, desktop entry, man pages, completion"
+scripts/check-package.sh
 
 stage "done"
 echo "All tests passed."

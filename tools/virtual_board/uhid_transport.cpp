@@ -147,7 +147,8 @@ std::vector<OutputReport> UhidTransport::receive() {
                 reply.type = UHID_GET_REPORT_REPLY;
                 reply.u.get_report_reply.id = event.u.get_report.id;
                 reply.u.get_report_reply.err = EIO;
-                (void)::write(fd_.get(), &reply, sizeof reply);
+                // A reply the kernel does not take leaves the host to its own timeout.
+                [[maybe_unused]] const ssize_t sent = ::write(fd_.get(), &reply, sizeof reply);
                 break;
             }
             case UHID_SET_REPORT: {
@@ -155,7 +156,8 @@ std::vector<OutputReport> UhidTransport::receive() {
                 reply.type = UHID_SET_REPORT_REPLY;
                 reply.u.set_report_reply.id = event.u.set_report.id;
                 reply.u.set_report_reply.err = EIO;
-                (void)::write(fd_.get(), &reply, sizeof reply);
+                // A reply the kernel does not take leaves the host to its own timeout.
+                [[maybe_unused]] const ssize_t sent = ::write(fd_.get(), &reply, sizeof reply);
                 break;
             }
             case UHID_OPEN:

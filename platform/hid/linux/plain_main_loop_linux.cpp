@@ -21,13 +21,15 @@ public:
     void signal() {
         if (fd_) {
             const std::uint64_t one = 1;
-            static_cast<void>(::write(fd_.get(), &one, sizeof one));
+            // A failed write leaves the count where it was, which still wakes the loop.
+            [[maybe_unused]] const ssize_t written = ::write(fd_.get(), &one, sizeof one);
         }
     }
 
     void drain() {
         std::uint64_t drained = 0;
-        static_cast<void>(::read(fd_.get(), &drained, sizeof drained));
+        // Nothing to read means nothing was signalled; either way the count is zero after.
+        [[maybe_unused]] const ssize_t taken = ::read(fd_.get(), &drained, sizeof drained);
     }
 
     int fd() const { return fd_.get(); }
