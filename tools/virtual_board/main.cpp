@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->showHelp) {
-        std::fputs(vboard::boardUsage(), stdout);
+        std::fputs(vboard::boardUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options->showVersion) {
+        std::printf("%s %s\n", kProgram, ZEPHAN_VIRTUAL_BOARD_VERSION);
         return 0;
     }
 
