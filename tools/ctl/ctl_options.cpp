@@ -197,10 +197,15 @@ std::optional<UsageError> takeRunLimit(RunLimits& limits, const std::string& nam
 }
 
 std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments) {
+    // The words after "--" are the command's, whatever they look like. (CLI11 would end a
+    // command's words there once it has its first one.)
+    const auto marker = std::find(arguments.begin(), arguments.end(), "--");
+    const std::vector<std::string> lastWords(marker == arguments.end() ? marker : marker + 1,
+                                             arguments.end());
     const std::vector<CommandEntry> table = commandTable();
     const std::unique_ptr<CLI::App> app = makeApp(table);
     try {
-        app->parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+        app->parse(std::vector<std::string>(std::make_reverse_iterator(marker), arguments.rend()));
     } catch (const CLI::CallForHelp&) {
         return Invocation{"--help", {}, std::make_unique<HelpCommand>(app->help())};
     } catch (const CLI::CallForVersion&) {
@@ -255,6 +260,10 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
     }
     if (command->words) {
         commandArguments.words = own.get_option(command->words->name)->results();
+        commandArguments.words.insert(commandArguments.words.end(), lastWords.begin(),
+                                      lastWords.end());
+    } else if (!lastWords.empty()) {
+        return UsageError{"unexpected argument '" + lastWords.front() + "'"};
     }
     ParsedCommand parsed = command->parse(commandArguments);
     if (auto* error = std::get_if<UsageError>(&parsed)) {
