@@ -143,6 +143,46 @@ std::string leftOverMistake(const std::vector<CommandEntry>& table, const Comman
     return "unexpected argument '" + word + "'";
 }
 
+std::variant<CommonOptions, UsageError> commonOptions(const CLI::App& app) {
+    CommonOptions options;
+    options.json = command_line::valueOf(app, "--json").has_value();
+    options.serial = command_line::valueOf(app, "--serial");
+    options.path = command_line::valueOf(app, "--path");
+    if (const auto wait = command_line::valueOf(app, "--wait")) {
+        const auto seconds = parseSecondsOption("--wait", *wait);
+        if (const auto* error = std::get_if<UsageError>(&seconds)) {
+            return *error;
+        }
+        options.wait = std::get<std::chrono::milliseconds>(seconds);
+    }
+    if (options.serial && options.path) {
+        return UsageError{"--serial and --path both pick a board; give one of them"};
+    }
+    return options;
+}
+
+// What `command`'s parser gets from its subcommand `own`, with `lastWords`, the words after
+// "--".
+std::variant<CommandArguments, UsageError> commandArguments(
+    const CLI::App& own, const CommandEntry& command, const std::vector<std::string>& lastWords) {
+    if (auto mistake = command_line::optionMistake(own, command.options)) {
+        return UsageError{*mistake};
+    }
+    CommandArguments arguments;
+    for (const OptionSpec& option : command.options) {
+        if (auto value = command_line::valueOf(own, option.name)) {
+            arguments.options.emplace_back(option.name, std::move(*value));
+        }
+    }
+    if (command.words) {
+        arguments.words = own.get_option(command.words->name)->results();
+        arguments.words.insert(arguments.words.end(), lastWords.begin(), lastWords.end());
+    } else if (!lastWords.empty()) {
+        return UsageError{"unexpected argument '" + lastWords.front() + "'"};
+    }
+    return arguments;
+}
+
 }  // namespace
 
 std::optional<std::chrono::milliseconds> parseSeconds(const std::string& text) {
@@ -233,43 +273,19 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
         return UsageError{"no command given (" + commandNames(table) + "); see --help"};
     }
 
-    CommonOptions options;
-    options.json = command_line::valueOf(*app, "--json").has_value();
-    options.serial = command_line::valueOf(*app, "--serial");
-    options.path = command_line::valueOf(*app, "--path");
-    if (const auto wait = command_line::valueOf(*app, "--wait")) {
-        const auto seconds = parseSecondsOption("--wait", *wait);
-        if (const auto* error = std::get_if<UsageError>(&seconds)) {
-            return *error;
-        }
-        options.wait = std::get<std::chrono::milliseconds>(seconds);
+    auto common = commonOptions(*app);
+    if (const auto* error = std::get_if<UsageError>(&common)) {
+        return *error;
     }
-    if (options.serial && options.path) {
-        return UsageError{"--serial and --path both pick a board; give one of them"};
+    auto own = commandArguments(*given.front(), *command, lastWords);
+    if (const auto* error = std::get_if<UsageError>(&own)) {
+        return *error;
     }
-
-    const CLI::App& own = *given.front();
-    if (auto mistake = command_line::optionMistake(own, command->options)) {
-        return UsageError{*mistake};
-    }
-    CommandArguments commandArguments;
-    for (const OptionSpec& option : command->options) {
-        if (auto value = command_line::valueOf(own, option.name)) {
-            commandArguments.options.emplace_back(option.name, std::move(*value));
-        }
-    }
-    if (command->words) {
-        commandArguments.words = own.get_option(command->words->name)->results();
-        commandArguments.words.insert(commandArguments.words.end(), lastWords.begin(),
-                                      lastWords.end());
-    } else if (!lastWords.empty()) {
-        return UsageError{"unexpected argument '" + lastWords.front() + "'"};
-    }
-    ParsedCommand parsed = command->parse(commandArguments);
+    ParsedCommand parsed = command->parse(std::get<CommandArguments>(own));
     if (auto* error = std::get_if<UsageError>(&parsed)) {
         return std::move(*error);
     }
-    return Invocation{command->name, std::move(options),
+    return Invocation{command->name, std::get<CommonOptions>(std::move(common)),
                       std::move(std::get<std::unique_ptr<CtlCommand>>(parsed))};
 }
 

@@ -108,16 +108,13 @@ Mistake takeFault(const std::string& text, BoardOptions& options) {
     return std::nullopt;
 }
 
-// One option: its spec, its heading in the help, and what it does to the options (a flag's
-// value is empty).
+// The options, in the order the help lists them; the replay's under their own heading.
 struct BoardOption {
     command_line::OptionSpec spec;
-    bool replay;  // under the replay's heading
-    Mistake (*take)(const std::string& value, BoardOptions& options);
+    bool replay = false;
 };
 
 const std::vector<BoardOption>& boardOptionTable() {
-    // clang-format off: one row per option
     static const std::vector<BoardOption> table = {
         {{"--transport", "a value", "NAME",
           "uhid (default): through /dev/uhid (needs the uhid module\n"
@@ -126,67 +123,21 @@ const std::vector<BoardOption>& boardOptionTable() {
           "string descriptors as well; usbip: the whole USB device\n"
           "played over a local socket on usbip's virtual host\n"
           "controller (needs vhci-hcd), answering every USB request\n"
-          "itself, so it can misbehave (--fault)"},
-         false,
-         &takeTransport},
+          "itself, so it can misbehave (--fault)"}},
         {{"--fault", "a value", "NAME",
           "start misbehaving: good, output-never-taken (usbip,\n"
-          "gadget), strings-never-answered, strings-stalled (usbip)"},
-         false,
-         &takeFault},
+          "gadget), strings-never-answered, strings-stalled (usbip)"}},
         {{"--serial", "a value", "TEXT",
-          "serial number string (default " + std::string(board::kSerialNumber) + ")"},
-         false,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             options.serialNumber = text;
-             return std::nullopt;
-         }},
-        {{"--udc", "a value", "NAME", "gadget: the UDC to bind to (default: the first one)"},
-         false,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             options.udcName = text;
-             return std::nullopt;
-         }},
+          "serial number string (default " + std::string(board::kSerialNumber) + ")"}},
+        {{"--udc", "a value", "NAME", "gadget: the UDC to bind to (default: the first one)"}},
         {{"--bus", "a value", "NAME",
-          "uhid: the bus the device claims: usb (default),\nbluetooth or virtual"},
-         false,
-         &takeBus},
-        {{"--unplugged", "", "", "start unplugged (plug with the plug command or the u key)"},
-         false,
-         [](const std::string&, BoardOptions& options) -> Mistake {
-             options.startUnplugged = true;
-             return std::nullopt;
-         }},
-        {{"--lines", "", "", "read line commands even when standard input is a terminal"},
-         false,
-         [](const std::string&, BoardOptions& options) -> Mistake {
-             options.lineCommands = true;
-             return std::nullopt;
-         }},
-        {{"--uhid-device", "a value", "PATH", "the system's uhid device (default /dev/uhid)"},
-         false,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             options.uhidDevice = text;
-             return std::nullopt;
-         }},
-        {{"--configfs", "a value", "PATH", "where configfs is mounted"},
-         false,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             options.gadgetPaths.configfs = text;
-             return std::nullopt;
-         }},
-        {{"--udc-class", "a value", "PATH", "the system's folder of UDCs"},
-         false,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             options.gadgetPaths.udcClass = text;
-             return std::nullopt;
-         }},
-        {{"--vhci", "a value", "PATH", "the system's folder of the vhci-hcd controller"},
-         false,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             options.vhciDirectory = text;
-             return std::nullopt;
-         }},
+          "uhid: the bus the device claims: usb (default),\nbluetooth or virtual"}},
+        {{"--unplugged", "", "", "start unplugged (plug with the plug command or the u key)"}},
+        {{"--lines", "", "", "read line commands even when standard input is a terminal"}},
+        {{"--uhid-device", "a value", "DEV", "the system's uhid device (default /dev/uhid)"}},
+        {{"--configfs", "a value", "PATH", "where configfs is mounted"}},
+        {{"--udc-class", "a value", "PATH", "the system's folder of UDCs"}},
+        {{"--vhci", "a value", "PATH", "the system's folder of the vhci-hcd controller"}},
         {{"--replay", "a value", "FILE",
           "be the device of a recording (dorlit-ctl record, or Linux's\n"
           "HID recorder) instead: its descriptor, name, IDs and\n"
@@ -194,41 +145,16 @@ const std::vector<BoardOption>& boardOptionTable() {
           "recorded timing once the host has read the device for a\n"
           "second; each output report the host sends is printed as a\n"
           "recording's '# O:' line"},
-         true,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             options.replayFile = text;
-             return std::nullopt;
-         }},
-        {{"--speed", "a value", "X", "play X times as fast (default 1), from 0.01 to 1000"},
-         true,
-         &takeSpeed},
-        {{"--skip-pauses", "", "", "a wait over one second becomes one second"},
-         true,
-         [](const std::string&, BoardOptions& options) -> Mistake {
-             options.replayTiming.skipPauses = true;
-             return std::nullopt;
-         }},
-        {{"--loop", "", "", "start again after the last report, until Ctrl+C"},
-         true,
-         [](const std::string&, BoardOptions& options) -> Mistake {
-             options.replayTiming.loop = true;
-             return std::nullopt;
-         }},
+         true},
+        {{"--speed", "a value", "X", "play X times as fast (default 1), from 0.01 to 1000"}, true},
+        {{"--skip-pauses", "", "", "a wait over one second becomes one second"}, true},
+        {{"--loop", "", "", "start again after the last report, until Ctrl+C"}, true},
         {{"--start", "a value", "S", "play only the reports from S seconds of the recording"},
-         true,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             return takeRecordingSeconds("--start", text, options.replayTiming.start);
-         }},
+         true},
         {{"--stop", "a value", "S", "play only the reports up to S seconds of the recording"},
-         true,
-         [](const std::string& text, BoardOptions& options) -> Mistake {
-             return takeRecordingSeconds("--stop", text, options.replayTiming.stop);
-         }},
-        {{"--device", "a value", "N", "the device of a recording that holds several"},
-         true,
-         &takeDevice},
+         true},
+        {{"--device", "a value", "N", "the device of a recording that holds several"}, true},
     };
-    // clang-format on
     return table;
 }
 
@@ -238,6 +164,48 @@ std::vector<command_line::OptionSpec> boardOptionSpecs() {
         specs.push_back(option.spec);
     }
     return specs;
+}
+
+// What the options given on `app` make of `options`; the first value that is not one.
+Mistake takeValues(const CLI::App& app, BoardOptions& options) {
+    const auto given = [&](const char* name) { return command_line::valueOf(app, name); };
+    const auto text = [&](const char* name, auto& into) {
+        if (auto value = given(name)) {
+            into = std::move(*value);
+        }
+    };
+    text("--serial", options.serialNumber);
+    text("--udc", options.udcName);
+    text("--uhid-device", options.uhidDevice);
+    text("--configfs", options.gadgetPaths.configfs);
+    text("--udc-class", options.gadgetPaths.udcClass);
+    text("--vhci", options.vhciDirectory);
+    text("--replay", options.replayFile);
+    options.startUnplugged = given("--unplugged").has_value();
+    options.lineCommands = given("--lines").has_value();
+    options.replayTiming.skipPauses = given("--skip-pauses").has_value();
+    options.replayTiming.loop = given("--loop").has_value();
+    using Take = Mistake (*)(const std::string&, BoardOptions&);
+    for (const auto& [name, take] : {std::pair<const char*, Take>{"--transport", &takeTransport},
+                                     {"--fault", &takeFault},
+                                     {"--bus", &takeBus},
+                                     {"--speed", &takeSpeed},
+                                     {"--device", &takeDevice}}) {
+        if (const auto value = given(name)) {
+            if (auto mistake = take(*value, options)) {
+                return mistake;
+            }
+        }
+    }
+    for (const auto& [name, into] : {std::pair{"--start", &options.replayTiming.start},
+                                     std::pair{"--stop", &options.replayTiming.stop}}) {
+        if (const auto value = given(name)) {
+            if (auto mistake = takeRecordingSeconds(name, *value, *into)) {
+                return mistake;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // The command line as CLI11 reads it. It refuses nothing; parseBoardOptions says what is
@@ -289,14 +257,9 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
         error = *mistake;
         return std::nullopt;
     }
-    for (const BoardOption& option : boardOptionTable()) {
-        const auto value = command_line::valueOf(*app, option.spec.name);
-        if (value) {
-            if (auto mistake = option.take(*value, options)) {
-                error = *mistake;
-                return std::nullopt;
-            }
-        }
+    if (auto mistake = takeValues(*app, options)) {
+        error = *mistake;
+        return std::nullopt;
     }
     // The gadget can leave its function unread; only USB/IP answers the strings itself.
     const bool faultPlayable = options.fault == BoardFault::Good ||
