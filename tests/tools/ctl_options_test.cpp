@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tools/ctl/command_table.h"
+#include "tools/ctl/commands/help_command.h"
 #include "tools/ctl/commands/leds_command.h"
 #include "tools/ctl/commands/record_command.h"
 #include "tools/ctl/commands/strings_command.h"
@@ -98,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{{"leds", "P1.16=on", "P1.23=on"}, "leds", 0x81},
         Accepted{{"leds", "P1.18=on", "P1.16=off"}, "leds", 0x04},
         Accepted{{"leds", "p1.17=1", "P1.22=0"}, "leds", 0x02},
+        Accepted{{"leds", "P1.16=on", "--", "P1.23=on"}, "leds", 0x81},
         Accepted{{"watch", "--count", "3", "--timeout", "2.5"}, "watch", 0, false, "", 3, 2500},
         Accepted{{"watch", "--timeout=0.001"}, "watch", 0, false, "", 0, 1},
         Accepted{{"--wait", "10", "list"}, "list", 0, false, "", 0, 0, 10000},
@@ -158,7 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"record", "a.rec", "b.rec"}, "record takes one FILE, not also 'b.rec'"},
         Refused{{"record", "-x"}, "unknown option '-x'"},
         Refused{{"record", "--record", "a.rec"}, "--record applies to leds and script only"},
-        Refused{{"leds", "1", "--record"}, "--record needs a file"}));
+        Refused{{"leds", "1", "--record"}, "--record needs a file"},
+        // A value given twice would silently replace the first.
+        Refused{{"descriptor", "--hex", "05 01", "--hex", "09 02"}, "--hex given twice"},
+        Refused{{"watch", "--count", "1", "--count=2"}, "--count given twice"},
+        Refused{{"--wait", "1", "list", "--wait", "2"}, "--wait given twice"},
+        Refused{{"leds", "1", "--record", "a.rec", "--record", "b.rec"}, "--record given twice"},
+        Refused{{"--count", "2", "watch"}, "--count goes after watch"},
+        Refused{{"list", "--", "-x"}, "unexpected argument '-x'"},
+        Refused{{"leds", "1", "--", "--record"}, "not '--record' as well"}));
 
 struct Files {
     std::vector<std::string> arguments;
@@ -181,12 +193,73 @@ TEST_P(RecordingFiles, AreTakenFromTheCommandLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RecordingFiles,
-                         ::testing::Values(Files{{"record"}, "", ""},
-                                           Files{{"record", "-"}, "", ""},
-                                           Files{{"record", "session.rec"}, "session.rec", ""},
-                                           Files{{"leds", "--record", "s.rec", "4"}, "", "s.rec"},
-                                           Files{{"leds", "4", "--record=s.rec"}, "", "s.rec"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordingFiles,
+    ::testing::Values(Files{{"record"}, "", ""}, Files{{"record", "-"}, "", ""},
+                      Files{{"record", "session.rec"}, "session.rec", ""},
+                      Files{{"leds", "--record", "s.rec", "4"}, "", "s.rec"},
+                      Files{{"leds", "4", "--record=s.rec"}, "", "s.rec"},
+                      // "--" ends the options: a name may start with -.
+                      Files{{"record", "--", "-x"}, "-x", ""},
+                      Files{{"record", "--count", "1", "--", "--help"}, "--help", ""}));
+
+class CommandHelp : public ::testing::TestWithParam<ctl::CommandEntry> {};
+
+// Each command's --help is its own: its usage, its options and its example, and no option that
+// only other commands take.
+TEST_P(CommandHelp, ShowsThatCommandOnly) {
+    const ctl::CommandEntry& command = GetParam();
+    const auto parsed = ctl::parseArguments({command.name, "--help"});
+    ASSERT_TRUE(std::holds_alternative<ctl::Invocation>(parsed))
+        << std::get<ctl::UsageError>(parsed).message;
+    const auto* help =
+        dynamic_cast<const ctl::HelpCommand*>(std::get<ctl::Invocation>(parsed).command.get());
+    ASSERT_NE(help, nullptr);
+    const std::string& text = help->text();
+    EXPECT_NE(text.find("Usage: dorlit-ctl " + command.name + " "), std::string::npos) << text;
+    EXPECT_NE(text.find("Example:\n  " + command.example + "\n"), std::string::npos) << text;
+    const auto listed = [&](const std::string& option) {
+        return text.find("\n  " + option + " ") != std::string::npos;
+    };
+    for (const ctl::CommandEntry& other : ctl::commandTable()) {
+        for (const ctl::OptionSpec& option : other.options) {
+            const bool own =
+                std::any_of(command.options.begin(), command.options.end(),
+                            [&](const auto& mine) { return mine.name == option.name; });
+            EXPECT_EQ(listed(option.name), own) << option.name << " in\n" << text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandHelp, ::testing::ValuesIn(ctl::commandTable()),
+                         [](const auto& row) { return row.param.name; });
+
+// The program's --help lists every command and each one's time limit; help comes before any
+// mistake on the line, and a command's help also where --help comes before its name.
+TEST(ProgramHelp, ListsTheCommandsAndTheirTimeLimits) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"--bogus", "-h"}}) {
+        const auto parsed = ctl::parseArguments(arguments);
+        ASSERT_TRUE(std::holds_alternative<ctl::Invocation>(parsed));
+        const auto* help =
+            dynamic_cast<const ctl::HelpCommand*>(std::get<ctl::Invocation>(parsed).command.get());
+        ASSERT_NE(help, nullptr);
+        const std::string& text = help->text();
+        EXPECT_NE(text.find("Time limits on a board that does not answer:\n"), std::string::npos);
+        for (const ctl::CommandEntry& command : ctl::commandTable()) {
+            EXPECT_NE(text.find("\n  " + command.name + " "), std::string::npos) << command.name;
+            EXPECT_NE(text.find(command.bound.substr(0, command.bound.find('\n'))),
+                      std::string::npos)
+                << command.name;
+        }
+    }
+    const auto parsed = ctl::parseArguments({"--help", "watch"});
+    ASSERT_TRUE(std::holds_alternative<ctl::Invocation>(parsed));
+    const auto* help =
+        dynamic_cast<const ctl::HelpCommand*>(std::get<ctl::Invocation>(parsed).command.get());
+    ASSERT_NE(help, nullptr);
+    EXPECT_NE(help->text().find("Usage: dorlit-ctl watch "), std::string::npos);
+}
 
 TEST(PinsOn, NamesTheLitPinsInBitOrder) {
     EXPECT_EQ(ctl::pinsOn(0x00), "none");

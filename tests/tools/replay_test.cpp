@@ -37,6 +37,9 @@ vboard::ReplayTiming timing(double speed, bool skipPauses = false,
     return {speed, skipPauses, loop, start, stop};
 }
 
+// The latest time a recording holds: the options' bound on --start and --stop.
+constexpr Microseconds kBillionSeconds = std::chrono::seconds(1'000'000'000);
+
 class ReplaySchedules : public ::testing::TestWithParam<Schedule> {};
 
 TEST_P(ReplaySchedules, SendEachReportOnItsPlayedTime) {
@@ -112,7 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1},
                  {ms(0), ms(1000)},
                  ms(4000)},
-        Schedule{"no reports, no --start: nothing to play", {}, timing(1), {}, {}, ms(0)}));
+        Schedule{"no reports, no --start: nothing to play", {}, timing(1), {}, {}, ms(0)},
+        // Played times saturate where the session's nanosecond clock could not add them.
+        Schedule{"a billion-second gap at the slowest speed saturates",
+                 {ms(0), kBillionSeconds, kBillionSeconds + ms(1)},
+                 timing(0.01),
+                 {0, 1, 2},
+                 {ms(0), vboard::kLatestPlayTime, vboard::kLatestPlayTime},
+                 vboard::kLatestPlayTime},
+        Schedule{"a billion-second gap at the fastest speed",
+                 {ms(0), kBillionSeconds},
+                 timing(1000),
+                 {0, 1},
+                 {ms(0), Microseconds(1'000'000'000'000)},
+                 Microseconds(1'000'000'000'000)},
+        Schedule{"a speed below what the options take saturates too",
+                 {ms(0), ms(1000)},
+                 timing(1e-12, false, std::nullopt, ms(5000)),
+                 {0, 1},
+                 {ms(0), vboard::kLatestPlayTime},
+                 vboard::kLatestPlayTime}));
 
 struct BadSchedule {
     const char* what;
@@ -182,11 +204,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayArguments{{"--replay", "a.rec", "--speed", "0"}, "is not a number above 0"},
         ReplayArguments{{"--replay", "a.rec", "--speed", "nan"}, "is not a number above 0"},
         ReplayArguments{{"--replay", "a.rec", "--speed", "1001"}, "at most 1000"},
+        ReplayArguments{{"--replay", "a.rec", "--speed", "1e-12"}, "at least 0.01"},
+        ReplayArguments{{"--replay", "a.rec", "--speed", "0.009"}, "at least 0.01"},
+        ReplayArguments{{"--replay", "a.rec", "--speed", "0.01"}, ""},
+        ReplayArguments{{"--replay", "a.rec", "--speed", "1000"}, ""},
+        ReplayArguments{{"--replay", "a.rec", "--speed", "2", "--speed", "3"},
+                        "--speed given twice"},
+        ReplayArguments{{"--serial", "A-1", "--serial", "B-2"}, "--serial given twice"},
+        ReplayArguments{{"--lines=yes"}, "--lines takes no value"},
+        ReplayArguments{{"--lines", "--bogus"}, "unknown option --bogus"},
         ReplayArguments{{"--replay", "a.rec", "--start", "-1"}, "is not a number of seconds"},
         ReplayArguments{{"--replay", "a.rec", "--stop", "1.0000001"}, "is not a number of seconds"},
         ReplayArguments{{"--replay", "a.rec", "--start", "1."}, "is not a number of seconds"},
         ReplayArguments{{"--replay", "a.rec", "--device", "64"}, "from 0 to 63"},
         ReplayArguments{{"--replay"}, "needs a value"}));
+
+TEST(BoardOptions, HelpAndVersionWinOverMistakes) {
+    std::string error;
+    const auto help = vboard::parseBoardOptions({"--bogus", "--help"}, error);
+    ASSERT_TRUE(help.has_value()) << error;
+    EXPECT_TRUE(help->showHelp);
+    const auto version = vboard::parseBoardOptions({"--speed", "0", "--version"}, error);
+    ASSERT_TRUE(version.has_value()) << error;
+    EXPECT_TRUE(version->showVersion);
+}
 
 TEST(ReplayOptions, KeepWhatWasAskedFor) {
     std::string error;

@@ -24,8 +24,8 @@ struct UsageError {
     std::string message;  // one line, without the program name
 };
 
-// What the command line gives a command of its own: the options its table row declares, in
-// order (a flag's value is empty), and its other words.
+// What the command line gives a command of its own: the options its table row declares that
+// were given, each once, in the row's order (a flag's value is empty), and its other words.
 struct CommandArguments {
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<std::string> words;

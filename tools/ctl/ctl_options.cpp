@@ -1,11 +1,13 @@
 #include "tools/ctl/ctl_options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
 
 #include "board/dorlit_board.h"
+#include "tools/command_line/command_line_options.h"
 #include "tools/ctl/command_table.h"
 #include "tools/ctl/commands/help_command.h"
 #include "tools/ctl/commands/version_command.h"
@@ -16,19 +18,9 @@ namespace {
 
 constexpr long long kMaxMilliseconds = 24LL * 60 * 60 * 1000;
 
-const OptionSpec* findOption(const std::vector<OptionSpec>& specs, const std::string& name) {
-    const auto found = std::find_if(specs.begin(), specs.end(),
-                                    [&](const OptionSpec& option) { return option.name == name; });
-    return found == specs.end() ? nullptr : &*found;
-}
-
-// The first row that declares option `name`, or nullptr. Rows that share an option give it
-// the same kind of value.
-const CommandEntry* ownerOf(const std::vector<CommandEntry>& table, const std::string& name) {
-    const auto found = std::find_if(table.begin(), table.end(), [&](const CommandEntry& entry) {
-        return findOption(entry.options, name) != nullptr;
-    });
-    return found == table.end() ? nullptr : &*found;
+bool declares(const CommandEntry& entry, const std::string& name) {
+    return std::any_of(entry.options.begin(), entry.options.end(),
+                       [&](const OptionSpec& option) { return option.name == name; });
 }
 
 // "a, b or c": the names of the rows that `picked` keeps.
@@ -51,37 +43,145 @@ std::string commandNames(const std::vector<CommandEntry>& table) {
     return rowNames(table, " or ", [](const CommandEntry&) { return true; });
 }
 
-// "watch and record": the commands that take option `name`.
-std::string ownerNames(const std::vector<CommandEntry>& table, const std::string& name) {
-    return rowNames(table, " and ", [&](const CommandEntry& entry) {
-        return findOption(entry.options, name) != nullptr;
-    });
+// `text` with each line after the first indented by `columns`.
+std::string indented(const std::string& text, std::size_t columns) {
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') {
+            out.append(columns, ' ');
+        }
+    }
+    return out;
 }
 
-std::optional<UsageError> applyCommonOption(CommonOptions& options, const std::string& name,
-                                            const std::string& value) {
-    if (name == "--json") {
-        options.json = true;
-    } else if (name == "--serial" || name == "--path") {
-        if (value.empty()) {
-            return UsageError{name + " needs " + findOption(commonOptionSpecs(), name)->valueName};
+std::string programFooter(const std::vector<CommandEntry>& table) {
+    std::string text =
+        "dorlit-ctl COMMAND --help shows a command's own options and an example.\n"
+        "\nTime limits on a board that does not answer:\n";
+    for (const CommandEntry& entry : table) {
+        text += "  " + entry.name +
+                std::string(9 - std::min<std::size_t>(entry.name.size(), 8), ' ') +
+                indented(entry.bound, 11) + "\n";
+    }
+    return text +
+           "Ctrl+C or SIGTERM ends every command at once; one that the board holds inside a\n"
+           "request ends half a second later with status 130 (on Linux a write the kernel\n"
+           "holds keeps the process until the kernel gives up, up to 5 s).\n"
+           "\n"
+           "Exit status: 0 success, 1 I/O error (also a failed write of standard output),\n"
+           "2 usage error (also a --serial that more than one board has), 3 no board found,\n"
+           "4 watch --timeout passed before --count changes, 130 interrupted while the board\n"
+           "held a request.";
+}
+
+std::string commandFooter(const CommandEntry& entry) {
+    std::string common;
+    for (const OptionSpec& option : commonOptionSpecs()) {
+        common += (common.empty() ? "" : ", ") + option.name +
+                  (option.placeholder.empty() ? "" : " " + option.placeholder);
+    }
+    return "Example:\n  " + entry.example + "\n\nAlso: " + common +
+           " (see dorlit-ctl --help).\nTime limit on a board that does not answer:\n  " +
+           indented(entry.bound, 2);
+}
+
+// The command line as CLI11 reads it: the options every command takes, and a subcommand with
+// its own options and words per row of the table. It refuses nothing but a missing command;
+// parseArguments says what is wrong, in its own words.
+std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table) {
+    auto app = std::make_unique<CLI::App>(
+        "Talks to Dorlit boards (USB HID " + board::usbId() + ") from the command line.",
+        "dorlit-ctl");
+    command_line::setHelpLayout(*app);
+    app->allow_extras();
+    app->require_subcommand(1, 1);
+    app->set_help_flag("-h,--help", "this help");
+    app->set_version_flag("--version", std::string("dorlit-ctl ") + ZEPHAN_CTL_VERSION,
+                          "the version");
+    for (const OptionSpec& option : commonOptionSpecs()) {
+        command_line::addOption(*app, option);
+    }
+    app->footer(programFooter(table));
+    for (const CommandEntry& entry : table) {
+        CLI::App* command = app->add_subcommand(entry.name, entry.summary);
+        command->group("Commands");
+        command->fallthrough();  // the options every command takes, after its name too
+        command->footer(commandFooter(entry));
+        for (const OptionSpec& option : entry.options) {
+            command_line::addOption(*command, option);
         }
-        (name == "--serial" ? options.serial : options.path) = value;
-    } else if (name == "--wait") {
-        const auto seconds = parseSecondsOption(name, value);
+        if (entry.words) {
+            // One value per word, all kept: the command's parser counts them.
+            command->add_option(entry.words->name, entry.words->help)
+                ->type_name("")
+                ->expected(1, entry.words->several ? -1 : 1)
+                ->allow_extra_args()
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        }
+    }
+    return app;
+}
+
+// What is wrong with `word`, the first word that the parse left over; `entry` is the command
+// given, if any.
+std::string leftOverMistake(const std::vector<CommandEntry>& table, const CommandEntry* entry,
+                            const std::string& word) {
+    if (word.size() > 1 && word.front() == '-') {
+        const std::string name = word.substr(0, word.find('='));
+        if (entry != nullptr && declares(*entry, name)) {
+            return name + " goes after " + entry->name;
+        }
+        const std::string owners =
+            rowNames(table, " and ", [&](const CommandEntry& row) { return declares(row, name); });
+        return owners.empty() ? "unknown option '" + name + "'"
+                              : name + " applies to " + owners + " only";
+    }
+    if (entry == nullptr) {
+        return "unknown command '" + word + "' (" + commandNames(table) + ")";
+    }
+    return "unexpected argument '" + word + "'";
+}
+
+std::variant<CommonOptions, UsageError> commonOptions(const CLI::App& app) {
+    CommonOptions options;
+    options.json = command_line::valueOf(app, "--json").has_value();
+    options.serial = command_line::valueOf(app, "--serial");
+    options.path = command_line::valueOf(app, "--path");
+    if (const auto wait = command_line::valueOf(app, "--wait")) {
+        const auto seconds = parseSecondsOption("--wait", *wait);
         if (const auto* error = std::get_if<UsageError>(&seconds)) {
             return *error;
         }
         options.wait = std::get<std::chrono::milliseconds>(seconds);
     }
-    return std::nullopt;
+    if (options.serial && options.path) {
+        return UsageError{"--serial and --path both pick a board; give one of them"};
+    }
+    return options;
 }
 
-struct OwnOption {
-    const CommandEntry* owner;
-    std::string name;
-    std::string value;
-};
+// What `command`'s parser gets from its subcommand `own`, with `lastWords`, the words after
+// "--".
+std::variant<CommandArguments, UsageError> commandArguments(
+    const CLI::App& own, const CommandEntry& command, const std::vector<std::string>& lastWords) {
+    if (auto mistake = command_line::optionMistake(own, command.options)) {
+        return UsageError{*mistake};
+    }
+    CommandArguments arguments;
+    for (const OptionSpec& option : command.options) {
+        if (auto value = command_line::valueOf(own, option.name)) {
+            arguments.options.emplace_back(option.name, std::move(*value));
+        }
+    }
+    if (command.words) {
+        arguments.words = own.get_option(command.words->name)->results();
+        arguments.words.insert(arguments.words.end(), lastWords.begin(), lastWords.end());
+    } else if (!lastWords.empty()) {
+        return UsageError{"unexpected argument '" + lastWords.front() + "'"};
+    }
+    return arguments;
+}
 
 }  // namespace
 
@@ -137,130 +237,56 @@ std::optional<UsageError> takeRunLimit(RunLimits& limits, const std::string& nam
 }
 
 std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments) {
-    if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
-            return a == "--help" || a == "-h";
-        }) != arguments.end()) {
-        return Invocation{"--help", {}, std::make_unique<HelpCommand>()};
-    }
-    if (std::find(arguments.begin(), arguments.end(), "--version") != arguments.end()) {
-        return Invocation{"--version", {}, std::make_unique<VersionCommand>()};
-    }
-
+    // The words after "--" are the command's, whatever they look like. (CLI11 would end a
+    // command's words there once it has its first one.)
+    const auto marker = std::find(arguments.begin(), arguments.end(), "--");
+    const std::vector<std::string> lastWords(marker == arguments.end() ? marker : marker + 1,
+                                             arguments.end());
     const std::vector<CommandEntry> table = commandTable();
-    const std::vector<OptionSpec> common = commonOptionSpecs();
-    CommonOptions options;
-    const CommandEntry* entry = nullptr;
-    std::vector<OwnOption> own;  // options of some command, checked against the one given
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string argument = arguments[i];
-        if (argument.rfind("--", 0) == 0) {
-            std::optional<std::string> attached;  // --name=value
-            if (const auto equals = argument.find('='); equals != std::string::npos) {
-                attached = argument.substr(equals + 1);
-                argument.resize(equals);
-            }
-            const CommandEntry* owner = nullptr;
-            const OptionSpec* option = findOption(common, argument);
-            if (option == nullptr && (owner = ownerOf(table, argument)) != nullptr) {
-                option = findOption(owner->options, argument);
-            }
-            if (option == nullptr) {
-                return UsageError{"unknown option '" + argument + "'"};
-            }
-            std::string value;
-            if (option->valueName.empty()) {
-                if (attached) {
-                    return UsageError{argument + " takes no value"};
-                }
-            } else if (attached) {
-                value = *attached;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return UsageError{argument + " needs " + option->valueName};
-            }
-            if (owner != nullptr) {
-                own.push_back({owner, argument, value});
-            } else if (auto error = applyCommonOption(options, argument, value)) {
-                return *error;
-            }
-        } else if (argument.size() > 1 && argument[0] == '-' &&
-                   !(entry != nullptr && entry->takesWords)) {
-            // (After leds, "-1" goes on as a bad LED value rather than an unknown option.)
-            return UsageError{"unknown option '" + argument + "'"};
-        } else if (entry == nullptr) {
-            const auto found =
-                std::find_if(table.begin(), table.end(),
-                             [&](const CommandEntry& row) { return row.name == argument; });
-            if (found == table.end()) {
-                return UsageError{"unknown command '" + argument + "' (" + commandNames(table) +
-                                  ")"};
-            }
-            entry = &*found;
-        } else {
-            words.push_back(arguments[i]);
-        }
+    const std::unique_ptr<CLI::App> app = makeApp(table);
+    try {
+        app->parse(std::vector<std::string>(std::make_reverse_iterator(marker), arguments.rend()));
+    } catch (const CLI::CallForHelp&) {
+        return Invocation{"--help", {}, std::make_unique<HelpCommand>(app->help())};
+    } catch (const CLI::CallForVersion&) {
+        return Invocation{"--version", {}, std::make_unique<VersionCommand>()};
+    } catch (const CLI::RequiredError&) {
+        // No command: said below, after the mistakes that come before it on the line.
+    } catch (const CLI::ParseError& error) {
+        return UsageError{error.what()};
     }
 
-    if (entry == nullptr) {
+    const std::vector<CLI::App*> given = app->get_subcommands();
+    const auto entry = given.empty()
+                           ? table.end()
+                           : std::find_if(table.begin(), table.end(), [&](const CommandEntry& row) {
+                                 return row.name == given.front()->get_name();
+                             });
+    const CommandEntry* command = entry == table.end() ? nullptr : &*entry;
+    if (const auto left = command_line::leftOver(*app); !left.empty()) {
+        return UsageError{leftOverMistake(table, command, left.front())};
+    }
+    if (auto mistake = command_line::optionMistake(*app, commonOptionSpecs())) {
+        return UsageError{*mistake};
+    }
+    if (command == nullptr) {
         return UsageError{"no command given (" + commandNames(table) + "); see --help"};
     }
-    if (options.serial && options.path) {
-        return UsageError{"--serial and --path both pick a board; give one of them"};
+
+    auto common = commonOptions(*app);
+    if (const auto* error = std::get_if<UsageError>(&common)) {
+        return *error;
     }
-    CommandArguments commandArguments;
-    for (const OwnOption& option : own) {
-        if (findOption(entry->options, option.name) == nullptr) {
-            return UsageError{option.name + " applies to " + ownerNames(table, option.name) +
-                              " only"};
-        }
-        commandArguments.options.emplace_back(option.name, option.value);
+    auto own = commandArguments(*given.front(), *command, lastWords);
+    if (const auto* error = std::get_if<UsageError>(&own)) {
+        return *error;
     }
-    if (!entry->takesWords && !words.empty()) {
-        return UsageError{"unexpected argument '" + words.front() + "'"};
-    }
-    commandArguments.words = std::move(words);
-    ParsedCommand parsed = entry->parse(commandArguments);
+    ParsedCommand parsed = command->parse(std::get<CommandArguments>(own));
     if (auto* error = std::get_if<UsageError>(&parsed)) {
         return std::move(*error);
     }
-    return Invocation{entry->name, std::move(options),
+    return Invocation{command->name, std::get<CommonOptions>(std::move(common)),
                       std::move(std::get<std::unique_ptr<CtlCommand>>(parsed))};
-}
-
-std::string usageText() {
-    const std::vector<CommandEntry> table = commandTable();
-    std::string text = "usage: dorlit-ctl [options] COMMAND\nTalks to Dorlit boards (USB HID " +
-                       board::usbId() + ") from the command line.\n\nCommands:\n";
-    std::vector<OptionSpec> options = commonOptionSpecs();
-    for (const CommandEntry& entry : table) {
-        text += entry.usage;
-        options.insert(options.end(), entry.options.begin(), entry.options.end());
-    }
-    text += "\nOptions:\n";
-    std::vector<std::string> shown;  // an option several commands share, with one help, once
-    for (const OptionSpec& option : options) {
-        if (std::find(shown.begin(), shown.end(), option.help) == shown.end()) {
-            text += option.help;
-            shown.push_back(option.help);
-        }
-    }
-    text += "  --help, --version\n\nTime limits on a board that does not answer:\n";
-    for (const CommandEntry& entry : table) {
-        text += "  " + entry.name +
-                std::string(9 - std::min<std::size_t>(entry.name.size(), 8), ' ') + entry.bound +
-                "\n";
-    }
-    return text +
-           "Ctrl+C or SIGTERM ends every command at once; one that the board holds inside a\n"
-           "request ends half a second later with status 130 (on Linux a write the kernel\n"
-           "holds keeps the process until the kernel gives up, up to 5 s).\n"
-           "\n"
-           "Exit status: 0 success, 1 I/O error (also a failed write of standard output),\n"
-           "2 usage error (also a --serial that more than one board has), 3 no board found,\n"
-           "4 watch --timeout passed before --count changes, 130 interrupted while the board\n"
-           "held a request.\n";
 }
 
 }  // namespace ctl

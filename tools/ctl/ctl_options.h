@@ -18,8 +18,9 @@ struct Invocation {
     std::unique_ptr<CtlCommand> command;
 };
 
-// The command line without the program name. --help and --version win over everything else;
-// any other mistake is a UsageError, found before anything touches a device.
+// The command line without the program name. --help (of the command given, or of the program)
+// and --version win over everything else; any other mistake is a UsageError, found before
+// anything touches a device. "--" ends the options: the words after it are the command's.
 std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments);
 
 // Seconds as given to --timeout and --wait: a decimal number, up to millisecond precision,
@@ -40,8 +41,5 @@ struct RunLimits {
 // the usage error where the value is not one.
 std::optional<UsageError> takeRunLimit(RunLimits& limits, const std::string& name,
                                        const std::string& value);
-
-// The usage text, with a line per command of the command table.
-std::string usageText();
 
 }  // namespace ctl

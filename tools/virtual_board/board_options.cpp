@@ -2,17 +2,24 @@
 
 #include <linux/input.h>
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "board/dorlit_board.h"
+#include "tools/command_line/command_line_options.h"
 
 namespace vboard {
 namespace {
 
+// Slower than a hundredth would stretch a second of the recording past a minute and a half;
+// the schedule saturates anyway (replay_schedule.h).
+constexpr double kSlowestSpeed = 0.01;
 constexpr double kFastestSpeed = 1000;
 constexpr long long kLatestSecond = 1'000'000'000;
+
+using Mistake = std::optional<std::string>;  // a usage error line; nullopt where none
 
 // Seconds in a recording's time: "12", "0.5", "3.000250"; at most six decimals.
 std::optional<Microseconds> parseRecordingSeconds(const std::string& text) {
@@ -34,139 +41,225 @@ std::optional<Microseconds> parseRecordingSeconds(const std::string& text) {
     return Microseconds(seconds * 1'000'000 + std::stoll(fraction));
 }
 
-std::optional<double> parseSpeed(const std::string& text) {
+Mistake takeSpeed(const std::string& text, BoardOptions& options) {
     double speed = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, speed);
     if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(speed) ||
-        speed <= 0 || speed > kFastestSpeed) {
-        return std::nullopt;
+        speed < kSlowestSpeed || speed > kFastestSpeed) {
+        return "--speed '" + text + "' is not a number above 0 (at least 0.01, at most 1000)";
     }
-    return speed;
+    options.replayTiming.speed = speed;
+    return std::nullopt;
 }
 
-// The replay's own options; false with `error` set on a mistake.
-bool takeReplayOption(const std::string& option, const std::string& text, BoardOptions& options,
-                      std::string& error) {
-    ReplayTiming& timing = options.replayTiming;
-    if (option == "--replay") {
-        options.replayFile = text;
-    } else if (option == "--speed") {
-        const auto speed = parseSpeed(text);
-        if (!speed) {
-            error = "--speed '" + text + "' is not a number above 0 (at most 1000)";
-            return false;
-        }
-        timing.speed = *speed;
-    } else if (option == "--start" || option == "--stop") {
-        const auto seconds = parseRecordingSeconds(text);
-        if (!seconds) {
-            error = option + " '" + text + "' is not a number of seconds (up to six decimals)";
-            return false;
-        }
-        (option == "--start" ? timing.start : timing.stop) = *seconds;
+Mistake takeRecordingSeconds(const std::string& name, const std::string& text,
+                             std::optional<Microseconds>& into) {
+    into = parseRecordingSeconds(text);
+    if (!into) {
+        return name + " '" + text + "' is not a number of seconds (up to six decimals)";
+    }
+    return std::nullopt;
+}
+
+Mistake takeDevice(const std::string& text, BoardOptions& options) {
+    unsigned device = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, device);
+    if (text.empty() || failure != std::errc{} || stop != end || device > 63) {
+        return "--device '" + text + "' is not a device index from 0 to 63";
+    }
+    options.replayDevice = device;
+    return std::nullopt;
+}
+
+Mistake takeTransport(const std::string& text, BoardOptions& options) {
+    if (text == "uhid") {
+        options.transport = TransportKind::Uhid;
+    } else if (text == "gadget") {
+        options.transport = TransportKind::Gadget;
+    } else if (text == "usbip") {
+        options.transport = TransportKind::Usbip;
     } else {
-        unsigned device = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, failure] = std::from_chars(text.data(), end, device);
-        if (text.empty() || failure != std::errc{} || stop != end || device > 63) {
-            error = "--device '" + text + "' is not a device index from 0 to 63";
-            return false;
-        }
-        options.replayDevice = device;
+        return "unknown transport " + text + " (uhid, gadget or usbip)";
     }
-    return true;
+    return std::nullopt;
 }
 
-bool isReplayOption(const std::string& option) {
-    return option == "--replay" || option == "--speed" || option == "--start" ||
-           option == "--stop" || option == "--device";
+Mistake takeBus(const std::string& text, BoardOptions& options) {
+    if (text == "usb") {
+        options.uhidBus = BUS_USB;
+    } else if (text == "bluetooth") {
+        options.uhidBus = BUS_BLUETOOTH;
+    } else if (text == "virtual") {
+        options.uhidBus = BUS_VIRTUAL;
+    } else {
+        return "unknown bus " + text + " (usb, bluetooth or virtual)";
+    }
+    return std::nullopt;
+}
+
+Mistake takeFault(const std::string& text, BoardOptions& options) {
+    const auto fault = boardFaultNamed(text);
+    if (!fault) {
+        return "unknown fault " + text + " (" + std::string(boardFaultNames()) + ")";
+    }
+    options.fault = *fault;
+    return std::nullopt;
+}
+
+// The options, in the order the help lists them; the replay's under their own heading.
+struct BoardOption {
+    command_line::OptionSpec spec;
+    bool replay = false;
+};
+
+const std::vector<BoardOption>& boardOptionTable() {
+    static const std::vector<BoardOption> table = {
+        {{"--transport", "a value", "NAME",
+          "uhid (default): through /dev/uhid (needs the uhid module\n"
+          "and access); gadget: a USB gadget through configfs on a UDC\n"
+          "(dummy_hcd or a real device port), which serves the USB\n"
+          "string descriptors as well; usbip: the whole USB device\n"
+          "played over a local socket on usbip's virtual host\n"
+          "controller (needs vhci-hcd), answering every USB request\n"
+          "itself, so it can misbehave (--fault)"}},
+        {{"--fault", "a value", "NAME",
+          "start misbehaving: good, output-never-taken (usbip,\n"
+          "gadget), strings-never-answered, strings-stalled (usbip)"}},
+        {{"--serial", "a value", "TEXT",
+          "serial number string (default " + std::string(board::kSerialNumber) + ")"}},
+        {{"--udc", "a value", "NAME", "gadget: the UDC to bind to (default: the first one)"}},
+        {{"--bus", "a value", "NAME",
+          "uhid: the bus the device claims: usb (default),\nbluetooth or virtual"}},
+        {{"--unplugged", "", "", "start unplugged (plug with the plug command or the u key)"}},
+        {{"--lines", "", "", "read line commands even when standard input is a terminal"}},
+        {{"--uhid-device", "a value", "DEV", "the system's uhid device (default /dev/uhid)"}},
+        {{"--configfs", "a value", "PATH", "where configfs is mounted"}},
+        {{"--udc-class", "a value", "PATH", "the system's folder of UDCs"}},
+        {{"--vhci", "a value", "PATH", "the system's folder of the vhci-hcd controller"}},
+        {{"--replay", "a value", "FILE",
+          "be the device of a recording (dorlit-ctl record, or Linux's\n"
+          "HID recorder) instead: its descriptor, name, IDs and\n"
+          "(gadget) USB strings; its input reports play on their\n"
+          "recorded timing once the host has read the device for a\n"
+          "second; each output report the host sends is printed as a\n"
+          "recording's '# O:' line"},
+         true},
+        {{"--speed", "a value", "X", "play X times as fast (default 1), from 0.01 to 1000"}, true},
+        {{"--skip-pauses", "", "", "a wait over one second becomes one second"}, true},
+        {{"--loop", "", "", "start again after the last report, until Ctrl+C"}, true},
+        {{"--start", "a value", "S", "play only the reports from S seconds of the recording"},
+         true},
+        {{"--stop", "a value", "S", "play only the reports up to S seconds of the recording"},
+         true},
+        {{"--device", "a value", "N", "the device of a recording that holds several"}, true},
+    };
+    return table;
+}
+
+std::vector<command_line::OptionSpec> boardOptionSpecs() {
+    std::vector<command_line::OptionSpec> specs;
+    for (const BoardOption& option : boardOptionTable()) {
+        specs.push_back(option.spec);
+    }
+    return specs;
+}
+
+// What the options given on `app` make of `options`; the first value that is not one.
+Mistake takeValues(const CLI::App& app, BoardOptions& options) {
+    const auto given = [&](const char* name) { return command_line::valueOf(app, name); };
+    const auto text = [&](const char* name, auto& into) {
+        if (auto value = given(name)) {
+            into = std::move(*value);
+        }
+    };
+    text("--serial", options.serialNumber);
+    text("--udc", options.udcName);
+    text("--uhid-device", options.uhidDevice);
+    text("--configfs", options.gadgetPaths.configfs);
+    text("--udc-class", options.gadgetPaths.udcClass);
+    text("--vhci", options.vhciDirectory);
+    text("--replay", options.replayFile);
+    options.startUnplugged = given("--unplugged").has_value();
+    options.lineCommands = given("--lines").has_value();
+    options.replayTiming.skipPauses = given("--skip-pauses").has_value();
+    options.replayTiming.loop = given("--loop").has_value();
+    using Take = Mistake (*)(const std::string&, BoardOptions&);
+    for (const auto& [name, take] : {std::pair<const char*, Take>{"--transport", &takeTransport},
+                                     {"--fault", &takeFault},
+                                     {"--bus", &takeBus},
+                                     {"--speed", &takeSpeed},
+                                     {"--device", &takeDevice}}) {
+        if (const auto value = given(name)) {
+            if (auto mistake = take(*value, options)) {
+                return mistake;
+            }
+        }
+    }
+    for (const auto& [name, into] : {std::pair{"--start", &options.replayTiming.start},
+                                     std::pair{"--stop", &options.replayTiming.stop}}) {
+        if (const auto value = given(name)) {
+            if (auto mistake = takeRecordingSeconds(name, *value, *into)) {
+                return mistake;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The command line as CLI11 reads it. It refuses nothing; parseBoardOptions says what is
+// wrong, in its own words.
+std::unique_ptr<CLI::App> makeApp() {
+    auto app = std::make_unique<CLI::App>(
+        "A virtual Dorlit board (USB HID " + board::usbId() +
+            ") for trying Zephan_HID without hardware.\n"
+            "It prints every LED byte the host sends and sends INT1 reports on request.",
+        "dorlit-virtual-board");
+    command_line::setHelpLayout(*app);
+    app->allow_extras();
+    app->set_help_flag("-h,--help", "this help");
+    app->set_version_flag("--version", std::string(), "the version");
+    for (const BoardOption& option : boardOptionTable()) {
+        command_line::addOption(*app, option.spec)->group(option.replay ? "Replay" : "Options");
+    }
+    app->footer(
+        "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
+        "Otherwise one command per line on standard input: press, release,\n"
+        "input HH [HH...], unplug, plug, fault NAME, quit, help. Ctrl+C or SIGTERM ends\n"
+        "it cleanly.");
+    return app;
 }
 
 }  // namespace
 
 std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& arguments,
                                               std::string& error) {
+    const std::unique_ptr<CLI::App> app = makeApp();
     BoardOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        const auto value = [&]() -> const std::string* {
-            if (i + 1 >= arguments.size()) {
-                error = option + " needs a value";
-                return nullptr;
-            }
-            return &arguments[++i];
-        };
-        if (option == "--help" || option == "-h") {
-            options.showHelp = true;
-        } else if (option == "--version") {
-            options.showVersion = true;
-        } else if (option == "--unplugged") {
-            options.startUnplugged = true;
-        } else if (option == "--lines") {
-            options.lineCommands = true;
-        } else if (option == "--skip-pauses") {
-            options.replayTiming.skipPauses = true;
-        } else if (option == "--loop") {
-            options.replayTiming.loop = true;
-        } else if (isReplayOption(option)) {
-            const std::string* text = value();
-            if (text == nullptr || !takeReplayOption(option, *text, options, error)) {
-                return std::nullopt;
-            }
-        } else if (option == "--transport" || option == "--serial" || option == "--udc" ||
-                   option == "--bus" || option == "--uhid-device" || option == "--configfs" ||
-                   option == "--udc-class" || option == "--vhci" || option == "--fault") {
-            const std::string* text = value();
-            if (text == nullptr) {
-                return std::nullopt;
-            }
-            if (option == "--transport") {
-                if (*text == "uhid") {
-                    options.transport = TransportKind::Uhid;
-                } else if (*text == "gadget") {
-                    options.transport = TransportKind::Gadget;
-                } else if (*text == "usbip") {
-                    options.transport = TransportKind::Usbip;
-                } else {
-                    error = "unknown transport " + *text + " (uhid, gadget or usbip)";
-                    return std::nullopt;
-                }
-            } else if (option == "--bus") {
-                if (*text == "usb") {
-                    options.uhidBus = BUS_USB;
-                } else if (*text == "bluetooth") {
-                    options.uhidBus = BUS_BLUETOOTH;
-                } else if (*text == "virtual") {
-                    options.uhidBus = BUS_VIRTUAL;
-                } else {
-                    error = "unknown bus " + *text + " (usb, bluetooth or virtual)";
-                    return std::nullopt;
-                }
-            } else if (option == "--fault") {
-                const auto fault = boardFaultNamed(*text);
-                if (!fault) {
-                    error = "unknown fault " + *text + " (" + std::string(boardFaultNames()) + ")";
-                    return std::nullopt;
-                }
-                options.fault = *fault;
-            } else if (option == "--vhci") {
-                options.vhciDirectory = *text;
-            } else if (option == "--serial") {
-                options.serialNumber = *text;
-            } else if (option == "--udc") {
-                options.udcName = *text;
-            } else if (option == "--uhid-device") {
-                options.uhidDevice = *text;
-            } else if (option == "--configfs") {
-                options.gadgetPaths.configfs = *text;
-            } else {
-                options.gadgetPaths.udcClass = *text;
-            }
-        } else {
-            error = "unknown option " + option + " (see --help)";
-            return std::nullopt;
-        }
+    try {
+        app->parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
+    } catch (const CLI::CallForHelp&) {
+        options.showHelp = true;
+        return options;
+    } catch (const CLI::CallForVersion&) {
+        options.showVersion = true;
+        return options;
+    } catch (const CLI::ParseError& failure) {
+        error = failure.what();
+        return std::nullopt;
+    }
+    if (const auto left = command_line::leftOver(*app); !left.empty()) {
+        error = "unknown option " + left.front() + " (see --help)";
+        return std::nullopt;
+    }
+    if (auto mistake = command_line::optionMistake(*app, boardOptionSpecs())) {
+        error = *mistake;
+        return std::nullopt;
+    }
+    if (auto mistake = takeValues(*app, options)) {
+        error = *mistake;
+        return std::nullopt;
     }
     // The gadget can leave its function unread; only USB/IP answers the strings itself.
     const bool faultPlayable = options.fault == BoardFault::Good ||
@@ -188,47 +281,8 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
     return options;
 }
 
-const char* boardUsage() {
-    // Built once: the board's identity comes from board/.
-    static const std::string text =
-        "usage: dorlit-virtual-board [options]\n"
-        "A virtual Dorlit board (USB HID " +
-        board::usbId() +
-        ") for trying Zephan_HID without hardware.\n"
-        "It prints every LED byte the host sends and sends INT1 reports on request.\n"
-        "\n"
-        "  --transport uhid    through /dev/uhid (default; needs the uhid module and access)\n"
-        "  --transport gadget  a USB gadget through configfs on a UDC (dummy_hcd or a real\n"
-        "                      device port); serves the USB string descriptors as well\n"
-        "  --transport usbip   the whole USB device played over a local socket on usbip's\n"
-        "                      virtual host controller (needs vhci-hcd); answers every USB\n"
-        "                      request itself, so it can misbehave (--fault)\n"
-        "  --fault NAME        start misbehaving: good, output-never-taken (usbip, gadget),\n"
-        "                      strings-never-answered, strings-stalled (usbip)\n"
-        "  --serial TEXT       serial number string (default DORLIT-0001)\n"
-        "  --udc NAME          gadget: the UDC to bind to (default: the first one)\n"
-        "  --bus usb|bluetooth|virtual   uhid: the bus the device claims (default usb)\n"
-        "  --unplugged         start unplugged (plug with the plug command or the u key)\n"
-        "  --lines             read line commands even when standard input is a terminal\n"
-        "  --uhid-device PATH  --configfs PATH  --udc-class PATH  --vhci PATH   system paths\n"
-        "  --help, --version\n"
-        "\n"
-        "  --replay FILE       be the device of a recording (dorlit-ctl record, or Linux's HID\n"
-        "                      recorder) instead: its descriptor, name, IDs and (gadget) USB\n"
-        "                      strings; its input reports play on their recorded timing once\n"
-        "                      the host has read the device for a second; each output report\n"
-        "                      the host sends is printed as a recording's '# O:' line\n"
-        "  --speed X           play X times as fast (default 1)\n"
-        "  --skip-pauses       a wait over one second becomes one second\n"
-        "  --loop              start again after the last report, until Ctrl+C\n"
-        "  --start S --stop S  play only the reports from S to S seconds of the recording\n"
-        "  --device N          the device of a recording that holds several\n"
-        "\n"
-        "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
-        "Otherwise one command per line on standard input: press, release,\n"
-        "input HH [HH...], unplug, plug, fault NAME, quit, help. Ctrl+C or SIGTERM ends it\n"
-        "cleanly.\n";
-    return text.c_str();
+std::string boardUsage() {
+    return makeApp()->help();
 }
 
 }  // namespace vboard

@@ -34,9 +34,12 @@ struct BoardOptions {
 };
 
 // Parses the command line (without the program name); nullopt with `error` set on a mistake.
+// --help and --version win over everything else. An option that takes a value may be given
+// once; --speed runs from 0.01 to 1000.
 std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& arguments,
                                               std::string& error);
 
-const char* boardUsage();
+// The help text.
+std::string boardUsage();
 
 }  // namespace vboard

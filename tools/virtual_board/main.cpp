@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->showHelp || options->showVersion) {
-        const std::string text = options->showHelp
-                                     ? std::string(vboard::boardUsage())
-                                     : std::string(kProgram) + " " + ZEPHAN_VERSION + "\n";
+        const std::string text =
+            options->showHelp ? std::string(vboard::boardUsage())
+                              : std::string(kProgram) + " " + ZEPHAN_VIRTUAL_BOARD_VERSION + "\n";
         // (Line-buffered above: a full disk shows at the flush at the latest.)
         if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "%s: cannot write standard output: %s\n", kProgram,

@@ -10,10 +10,17 @@ namespace {
 
 constexpr Microseconds kLongestPause = std::chrono::seconds(1);
 
-// The recorded wait `gap` as it is played.
-Microseconds playedWait(Microseconds gap, const ReplayTiming& timing) {
-    const auto played = Microseconds(std::llround(static_cast<double>(gap.count()) / timing.speed));
-    return timing.skipPauses ? std::min(played, kLongestPause) : played;
+// `at` moved on by the recorded wait `gap` (not negative) as it is played, saturating at
+// kLatestPlayTime: the one place where played times grow.
+Microseconds playedAfter(Microseconds at, Microseconds gap, const ReplayTiming& timing) {
+    double wait = std::round(static_cast<double>(gap.count()) / timing.speed);
+    if (timing.skipPauses) {
+        wait = std::min(wait, static_cast<double>(kLongestPause.count()));
+    }
+    if (!(wait < static_cast<double>((kLatestPlayTime - at).count()))) {
+        return kLatestPlayTime;
+    }
+    return at + Microseconds(static_cast<Microseconds::rep>(wait));
 }
 
 }  // namespace
@@ -35,7 +42,7 @@ std::variant<ReplayRound, std::string> scheduleRound(std::span<const Microsecond
         if (times[i] < from || times[i] > to) {
             continue;
         }
-        at += playedWait(times[i] - previous, timing);
+        at = playedAfter(at, times[i] - previous, timing);
         previous = times[i];
         round.reports.push_back({i, at});
     }
@@ -43,7 +50,7 @@ std::variant<ReplayRound, std::string> scheduleRound(std::span<const Microsecond
         return "no input report between " + recording::formatTime(from) + " and " +
                recording::formatTime(to) + " s";
     }
-    round.length = at + playedWait(std::max(to - previous, Microseconds(0)), timing);
+    round.length = playedAfter(at, std::max(to - previous, Microseconds(0)), timing);
     if (timing.loop && (round.reports.empty() || round.length <= Microseconds(0))) {
         return "--loop needs a part of the recording that lasts some time; it holds " +
                std::to_string(round.reports.size()) + " report(s) over 0 s";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -23,6 +24,14 @@ struct ReplayTiming {
     std::optional<Microseconds> start;
     std::optional<Microseconds> stop;
 };
+
+// The latest a report is played after its round began, and so the longest a round lasts:
+// later times saturate here. Fifty years is beyond any recording, yet small enough that the
+// session's nanosecond clock adds a round's start and a report's time to its now without
+// overflow, however long the recorded gaps and however slow the speed.
+inline constexpr Microseconds kLatestPlayTime =
+    std::chrono::duration_cast<Microseconds>(std::chrono::years(50));
+static_assert(kLatestPlayTime.count() < std::chrono::nanoseconds::max().count() / 1000 / 3);
 
 struct ScheduledReport {
     std::size_t index;  // into the recording's input reports

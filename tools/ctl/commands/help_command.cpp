@@ -6,7 +6,7 @@
 namespace ctl {
 
 int HelpCommand::run(CtlSession& session, const CommonOptions&) {
-    session.output().write(usageText());
+    session.output().write(text_);
     return kSuccess;
 }
 

@@ -58,9 +58,6 @@ ParsedCommand parseRecordCommand(const CommandArguments& arguments) {
         return UsageError{"record takes one FILE, not also '" + arguments.words[1] + "'"};
     }
     if (!arguments.words.empty() && arguments.words.front() != "-") {
-        if (arguments.words.front().starts_with('-')) {
-            return UsageError{"unknown option '" + arguments.words.front() + "'"};
-        }
         options.file = arguments.words.front();
     }
     return std::make_unique<RecordCommand>(std::move(options));

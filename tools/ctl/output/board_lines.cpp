@@ -12,8 +12,8 @@
 namespace ctl {
 namespace {
 
-std::string boardJsonFields(const BoardRow& board) {
-    return "\"path\":" + jsonString(board.path) + ",\"serial\":" + jsonString(board.serial);
+Json boardJson(const BoardRow& board) {
+    return {{"path", board.path}, {"serial", board.serial}};
 }
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -64,12 +64,13 @@ std::string versionText(std::uint16_t bcd) {
 
 std::string formatList(const std::vector<BoardRow>& boards, bool json) {
     if (json) {
-        std::string out = "[";
+        Json list = Json::array();
         for (const BoardRow& board : boards) {
-            out += (out.size() > 1 ? "," : "") + std::string("{") + boardJsonFields(board) +
-                   ",\"version\":" + jsonString(versionText(board.version)) + "}";
+            Json row = boardJson(board);
+            row["version"] = versionText(board.version);
+            list.push_back(std::move(row));
         }
-        return out + "]\n";
+        return jsonLine(list);
     }
     std::size_t pathWidth = 4;
     std::size_t serialWidth = 6;
@@ -89,7 +90,9 @@ std::string formatList(const std::vector<BoardRow>& boards, bool json) {
 
 std::string formatLeds(const BoardRow& board, std::uint8_t leds, bool json) {
     if (json) {
-        return "{" + boardJsonFields(board) + ",\"leds\":" + std::to_string(leds) + "}\n";
+        Json line = boardJson(board);
+        line["leds"] = leds;
+        return jsonLine(line);
     }
     return hid::printableText(board.path) + ": LEDs " + hid::hexNumber(leds, 2) +
            " (on: " + pinsOn(leds) + ")\n";
@@ -97,11 +100,11 @@ std::string formatLeds(const BoardRow& board, std::uint8_t leds, bool json) {
 
 std::string formatStrings(const BoardRow& board, const BoardStrings& strings, bool json) {
     if (json) {
-        return "{\"path\":" + jsonString(board.path) +
-               ",\"manufacturer\":" + jsonString(strings.manufacturer) +
-               ",\"product\":" + jsonString(strings.product) +
-               ",\"serial\":" + jsonString(strings.serial) +
-               ",\"interface\":" + jsonString(strings.interfaceName) + "}\n";
+        return jsonLine({{"path", board.path},
+                         {"manufacturer", strings.manufacturer},
+                         {"product", strings.product},
+                         {"serial", strings.serial},
+                         {"interface", strings.interfaceName}});
     }
     return "Manufacturer:  " + hid::printableText(strings.manufacturer) + "\n" +
            "Product:       " + hid::printableText(strings.product) + "\n" +
@@ -113,15 +116,15 @@ std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEv
                              const BoardRow& board, bool json) {
     const std::string time = utcTimestamp(when);
     if (json) {
-        std::string out = "{\"time\":\"" + time + "\",\"event\":\"" + eventName(event) + "\"";
+        Json line = {{"time", time}, {"event", eventName(event)}};
         if (const auto pressed = int1Of(event)) {
-            out += std::string(",\"int1\":") + (*pressed ? "true" : "false");
+            line["int1"] = *pressed;
         } else if (event == WatchEvent::StateUnknown) {
-            out += ",\"int1\":null";
+            line["int1"] = nullptr;
         } else {
-            out += "," + boardJsonFields(board);
+            line.update(boardJson(board));
         }
-        return out + "}\n";
+        return jsonLine(line);
     }
     switch (event) {
         case WatchEvent::InitiallyPressed:

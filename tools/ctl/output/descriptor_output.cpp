@@ -56,25 +56,23 @@ std::string fieldLine(const Report& report, const Field& field) {
     return line + ", " + mainFlagsText(field.flags) + "\n";
 }
 
-std::string jsonField(const Field& field) {
-    std::string json = "{\"offset\":" + std::to_string(field.bitOffset) +
-                       ",\"size\":" + std::to_string(field.size) +
-                       ",\"count\":" + std::to_string(field.count) +
-                       ",\"usage_page\":" + std::to_string(field.usagePage) + ",\"usages\":[";
-    for (std::size_t i = 0; i < field.usages.size(); ++i) {
-        json += (i ? "," : "") + std::to_string(field.usages[i]);
+Json fieldJson(const Field& field) {
+    Json usageRange = nullptr;
+    if (field.usageRange) {
+        usageRange = Json::array({field.usageRange->first, field.usageRange->second});
     }
-    json += "],\"usage_range\":";
-    json += field.usageRange ? "[" + std::to_string(field.usageRange->first) + "," +
-                                   std::to_string(field.usageRange->second) + "]"
-                             : "null";
-    json += ",\"logical\":[" + std::to_string(field.logicalMin) + "," +
-            std::to_string(field.logicalMax) + "],\"flags\":[";
-    const std::vector<std::string_view> flags = mainFlagKeys(field.flags);
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-        json += (i ? ",\"" : "\"") + std::string(flags[i]) + "\"";
+    Json flags = Json::array();
+    for (const std::string_view flag : mainFlagKeys(field.flags)) {
+        flags.push_back(std::string(flag));
     }
-    return json + "]}";
+    return {{"offset", field.bitOffset},
+            {"size", field.size},
+            {"count", field.count},
+            {"usage_page", field.usagePage},
+            {"usages", Json(field.usages)},
+            {"usage_range", usageRange},
+            {"logical", Json::array({field.logicalMin, field.logicalMax})},
+            {"flags", flags}};
 }
 
 // The kind as the JSON output names it: its name in lowercase.
@@ -137,26 +135,24 @@ std::string formatDescriptorText(std::span<const std::uint8_t> bytes,
 }
 
 std::string formatDescriptorJson(const DescriptorReading& reading, DescriptorOrigin origin) {
-    std::string json =
-        std::string("{\"rebuilt\":") + (origin.rebuilt ? "true" : "false") + ",\"reports\":[";
-    for (std::size_t r = 0; r < reading.layout.reports.size(); ++r) {
-        const Report& report = reading.layout.reports[r];
-        json += (r ? "," : "") + std::string("{\"kind\":\"") + kindJson(report.kind) +
-                "\",\"id\":" + std::to_string(report.id) +
-                ",\"bits\":" + std::to_string(report.bits) + ",\"fields\":[";
-        for (std::size_t f = 0; f < report.fields.size(); ++f) {
-            json += (f ? "," : "") + jsonField(report.fields[f]);
+    Json reports = Json::array();
+    for (const Report& report : reading.layout.reports) {
+        Json fields = Json::array();
+        for (const Field& field : report.fields) {
+            fields.push_back(fieldJson(field));
         }
-        json += "]}";
+        reports.push_back({{"kind", kindJson(report.kind)},
+                           {"id", report.id},
+                           {"bits", report.bits},
+                           {"fields", fields}});
     }
-    json += "],\"problems\":[";
-    for (std::size_t p = 0; p < reading.problems.size(); ++p) {
-        const Problem& problem = reading.problems[p];
-        json += (p ? "," : "") + std::string("{\"offset\":") + std::to_string(problem.offset) +
-                ",\"severity\":\"" + (problem.severity == Severity::Error ? "error" : "warning") +
-                "\",\"text\":" + jsonString(problem.text) + "}";
+    Json problems = Json::array();
+    for (const Problem& problem : reading.problems) {
+        problems.push_back({{"offset", problem.offset},
+                            {"severity", problem.severity == Severity::Error ? "error" : "warning"},
+                            {"text", problem.text}});
     }
-    return json + "]}\n";
+    return jsonLine({{"rebuilt", origin.rebuilt}, {"reports", reports}, {"problems", problems}});
 }
 
 }  // namespace ctl

@@ -92,17 +92,14 @@ std::optional<std::vector<DecodedValue>> ReportDecoder::decode(
 std::string formatDecodedReport(std::chrono::system_clock::time_point when, std::uint8_t reportId,
                                 const std::vector<DecodedValue>& values, bool json) {
     const std::string time = utcTimestamp(when);
-    std::string line;
     if (json) {
-        line = "{\"time\":\"" + time +
-               "\",\"event\":\"report\",\"id\":" + std::to_string(reportId) + ",\"values\":[";
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            line += (i ? "," : "") + std::string("{\"usage\":") + jsonString(values[i].name) +
-                    ",\"value\":" + std::to_string(values[i].value) + "}";
+        Json named = Json::array();
+        for (const DecodedValue& value : values) {
+            named.push_back({{"usage", value.name}, {"value", value.value}});
         }
-        return line + "]}\n";
+        return jsonLine({{"time", time}, {"event", "report"}, {"id", reportId}, {"values", named}});
     }
-    line = time + " report " + std::to_string(reportId) + ":";
+    std::string line = time + " report " + std::to_string(reportId) + ":";
     for (std::size_t i = 0; i < values.size(); ++i) {
         line += (i ? ", " : " ") + values[i].name + " = " + std::to_string(values[i].value);
     }
