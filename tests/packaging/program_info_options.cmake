@@ -14,7 +14,7 @@ set(cases
     "1|full|-|--help"
     "1|full|-|--version"
 )
-set(starts_help "usage: ${NAME} ")
+set(usage_line "(^|\n)[Uu]sage: ${NAME} ")
 set(starts_version "${NAME} ${VERSION}\n")
 set(no_display ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
                --unset=QT_QPA_PLATFORM)
@@ -43,9 +43,8 @@ foreach(case IN LISTS cases)
     elseif(start STREQUAL "version" AND NOT out STREQUAL starts_version)
         message(SEND_ERROR "${what}: printed '${out}', expected '${starts_version}'")
     elseif(start STREQUAL "help")
-        string(FIND "${out}" "${starts_help}" at)
-        if(NOT at EQUAL 0)
-            message(SEND_ERROR "${what}: the help does not start with '${starts_help}': ${out}")
+        if(NOT out MATCHES "${usage_line}")
+            message(SEND_ERROR "${what}: the help has no line 'usage: ${NAME} ...': ${out}")
         endif()
     endif()
 endforeach()

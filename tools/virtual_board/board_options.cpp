@@ -3,6 +3,7 @@
 #include <linux/input.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -243,7 +244,11 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
         options.showHelp = true;
         return options;
     } catch (const CLI::CallForVersion&) {
-        options.showVersion = true;
+        // Asked for both, the help answers, whichever came first.
+        const bool helpToo = std::find_if(arguments.begin(), arguments.end(), [](const auto& word) {
+                                 return word == "--help" || word == "-h";
+                             }) != arguments.end();
+        (helpToo ? options.showHelp : options.showVersion) = true;
         return options;
     } catch (const CLI::ParseError& failure) {
         error = failure.what();
