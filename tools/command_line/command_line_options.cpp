@@ -53,6 +53,10 @@ std::vector<std::string> leftOver(const CLI::App& app) {
     return words;
 }
 
+void useUnixSyntax(CLI::App& app) {
+    app.allow_windows_style_options(false);
+}
+
 void setHelpLayout(CLI::App& app) {
     app.get_formatter()->column_width(21);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");

@@ -36,6 +36,10 @@ std::optional<std::string> optionMistake(const CLI::App& app, const std::vector<
 // The words of the command line that no option, command or argument took, in their order.
 std::vector<std::string> leftOver(const CLI::App& app);
 
+// Options as on Linux on every system: on Windows CLI11 would take a word that starts with
+// '/' (a device path such as /dev/hidraw2, or a file) for an option.
+void useUnixSyntax(CLI::App& app);
+
 // Help as both programs lay it out: names in the first 21 columns, then what they do.
 void setHelpLayout(CLI::App& app);
 

@@ -93,6 +93,7 @@ std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table) {
     auto app = std::make_unique<CLI::App>(
         "Talks to Dorlit boards (USB HID " + board::usbId() + ") from the command line.",
         "dorlit-ctl");
+    command_line::useUnixSyntax(*app);
     command_line::setHelpLayout(*app);
     app->allow_extras();
     app->require_subcommand(1, 1);

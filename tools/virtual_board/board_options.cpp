@@ -217,6 +217,7 @@ std::unique_ptr<CLI::App> makeApp() {
             ") for trying Zephan_HID without hardware.\n"
             "It prints every LED byte the host sends and sends INT1 reports on request.",
         "dorlit-virtual-board");
+    command_line::useUnixSyntax(*app);
     command_line::setHelpLayout(*app);
     app->allow_extras();
     app->set_help_flag("-h,--help", "this help");

@@ -10,6 +10,9 @@
 
 namespace ctl {
 
+// Whether `device` is a Dorlit board, by its USB identity.
+bool isBoard(const hid::TJvHidDevice& device);
+
 // One board the options allow, at its index in the controller's list.
 struct FoundBoard {
     int index;
