@@ -71,6 +71,24 @@ TEST(DescriptorOutputTest, ProblemsAndRebuiltNote) {
         << text;
 }
 
+// Two fields of 2^32 - 1 values of 2^32 - 1 bits: no length and no offset past the first field
+// is printed, since none would be true.
+TEST(DescriptorOutputTest, AReportTooLongToCountShowsNoLength) {
+    const std::vector<std::uint8_t> bytes = {0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF,
+                                             0xFF, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x81, 0x02};
+    const std::string text = textOf(bytes);
+    EXPECT_NE(text.find("Input report, too long to count:\n"
+                        "  byte 0 bit 0, 4294967295 x 4294967295 bits: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  past the countable length, 4294967295 x 4294967295 bits: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("error at byte 16: Input report too long to count"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("137438953472"), std::string::npos) << text;
+}
+
 // However deep collections nest, a line is indented at most kDeepestIndentedCollection levels,
 // and one line says so where the first deeper item comes.
 TEST(DescriptorOutputTest, DeepCollectionsAreIndentedAtTheCap) {

@@ -34,6 +34,9 @@ std::string reportTitle(const Report& report) {
     if (report.id != 0) {
         title += " " + std::to_string(report.id);
     }
+    if (report.lengthOverflows()) {
+        return title + ", too long to count:\n";
+    }
     const std::uint64_t bytes = report.bytesWithId();
     title += ", " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     if (report.id != 0) {
@@ -44,9 +47,12 @@ std::string reportTitle(const Report& report) {
 
 std::string fieldLine(const Report& report, const Field& field) {
     const std::uint64_t bit = field.bitOffset + (report.id != 0 ? 8 : 0);
-    std::string line = "  byte " + std::to_string(bit / 8) + " bit " + std::to_string(bit % 8) +
-                       ", " + std::to_string(field.count) + " x " + std::to_string(field.size) +
-                       (field.size == 1 ? " bit: " : " bits: ");
+    // After a field that makes the report overflow, no offset is true.
+    std::string line = field.bitOffset >= kBitsCeiling ? std::string("  past the countable length")
+                                                       : "  byte " + std::to_string(bit / 8) +
+                                                             " bit " + std::to_string(bit % 8);
+    line += ", " + std::to_string(field.count) + " x " + std::to_string(field.size) +
+            (field.size == 1 ? " bit: " : " bits: ");
     if (field.constant()) {
         return line + "padding\n";
     }
