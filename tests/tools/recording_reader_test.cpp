@@ -106,6 +106,14 @@ TEST(RecordingReader, TakesReportsUpToTheDescriptorsLongest) {
     EXPECT_EQ(std::get<recording::Recording>(read).devices[0].inputReports[0].bytes.size(), 64u);
 }
 
+TEST(RecordingReader, SkipsAByteOrderMarkAtTheStart) {
+    const auto read = readText("\xEF\xBB\xBF" + kBoardDescriptor + "E: 0.000000 1 01\n");
+    ASSERT_TRUE(std::holds_alternative<recording::Recording>(read))
+        << std::get<recording::ReadError>(read).text();
+    EXPECT_EQ(std::get<recording::Recording>(read).devices[0].header.reportDescriptor,
+              board::reportDescriptor());
+}
+
 TEST(RecordingReader, WarnsOnceOfLinesOfUnknownKinds) {
     std::vector<std::string> warnings;
     const auto read = readText(kBoardDescriptor + "X: what\nE: 0.000000 1 01\nZ: 2\n", &warnings);

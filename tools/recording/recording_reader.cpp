@@ -8,6 +8,7 @@
 
 #include "platform/hid/descriptor/descriptor_limits.h"
 #include "platform/hid/text/printable_text.h"
+#include "platform/hid/text/unicode_text.h"
 #include "tools/recording/recording_lines.h"
 #include "tools/recording/recording_time.h"
 #include "tools/recording/report_limits.h"
@@ -179,6 +180,9 @@ public:
 
     void take(std::string_view line, std::size_t lineNumber) {
         number_ = lineNumber;
+        if (lineNumber == 1) {
+            line = hid::withoutByteOrderMark(line);  // as editors on Windows save UTF-8
+        }
         while (!line.empty() &&
                (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
             line.remove_suffix(1);
