@@ -351,4 +351,44 @@ TEST(BoardFaultChoice, OptionsAndCommandsNameTheSameFaults) {
     EXPECT_EQ(vboard::parseCommandLine("fault good extra").kind, vboard::CommandKind::Invalid);
 }
 
+struct ControlLine {
+    hid::SplitLine line;
+    vboard::CommandKind kind;
+    Bytes bytes;        // Input only
+    std::string error;  // Invalid only: the whole message
+};
+
+// The board's line commands, and what it answers to lines it cannot take: an error that quotes
+// at most 80 characters of the line, never the whole of it.
+TEST(ControlLines, AreTakenOrRefusedWithAShortQuote) {
+    using vboard::CommandKind;
+    const std::string longWord(200, 'z');
+    const std::string quotedWord = std::string(80, 'z') + "...";
+    const ControlLine cases[] = {
+        {{"press"}, CommandKind::Press, {}, ""},
+        {{"  release\r"}, CommandKind::Release, {}, ""},
+        {{"input 80 1 ff"}, CommandKind::Input, {0x80, 0x01, 0xFF}, ""},
+        {{""}, CommandKind::None, {}, ""},
+        {{"input"}, CommandKind::Invalid, {}, "input needs at least one hex byte"},
+        {{"input 80 100"}, CommandKind::Invalid, {}, "not a hex byte: 100"},
+        {{"input " + longWord}, CommandKind::Invalid, {}, "not a hex byte: " + quotedWord},
+        {{longWord}, CommandKind::Invalid, {}, "unknown command: " + quotedWord + " (try help)"},
+        {{"jump\x1b[2J"}, CommandKind::Invalid, {}, "unknown command: jump?[2J (try help)"},
+        {{"quit " + longWord},
+         CommandKind::Invalid,
+         {},
+         "unexpected text after the command: " + quotedWord},
+        {{longWord, true},
+         CommandKind::Invalid,
+         {},
+         "line longer than 16384 bytes refused: " + quotedWord},
+    };
+    for (const ControlLine& c : cases) {
+        const vboard::Command command = vboard::parseControlLine(c.line);
+        EXPECT_EQ(command.kind, c.kind) << c.line.text;
+        EXPECT_EQ(command.bytes, c.bytes) << c.line.text;
+        EXPECT_EQ(command.error, c.error) << c.line.text;
+    }
+}
+
 }  // namespace
