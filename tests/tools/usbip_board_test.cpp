@@ -125,6 +125,42 @@ TEST(UsbipReplies, CarryStatusLengthAndData) {
     EXPECT_EQ(Bytes(unlink.begin() + 20, unlink.begin() + 24), (Bytes{0xFF, 0xFF, 0xFF, 0x98}));
 }
 
+struct DataReply {
+    const char* what;
+    std::uint32_t endpoint;
+    std::uint32_t transferLength;
+    std::uint16_t setupLength;  // endpoint 0 only
+    std::size_t sent;           // of the answer's 8 bytes
+};
+
+// Whatever the board has to send, the answer is never longer than the host asked for: an
+// interrupt IN request waiting for a longer report, a descriptor longer than wLength.
+TEST(UsbipReplies, AreCutToWhatTheHostAskedFor) {
+    const Bytes answer = {1, 2, 3, 4, 5, 6, 7, 8};
+    const DataReply cases[] = {
+        {"interrupt IN, buffer shorter than the report", 1, 2, 0, 2},
+        {"interrupt IN, buffer longer than the report", 1, 64, 0, 8},
+        {"interrupt IN, no buffer", 1, 0, 0, 0},
+        {"control IN, wLength shorter", 0, 64, 4, 4},
+        {"control IN, buffer shorter than wLength", 0, 3, 64, 3},
+        {"control IN, both longer", 0, 255, 255, 8},
+    };
+    for (const DataReply& c : cases) {
+        usbip::Submit submit;
+        submit.seqnum = 5;
+        submit.direction = usbip::kDirectionIn;
+        submit.endpoint = c.endpoint;
+        submit.transferLength = c.transferLength;
+        submit.setup.length = c.setupLength;
+        const Bytes reply = usbip::encodeDataReply(submit, answer);
+        ASSERT_EQ(reply.size(), usbip::kHeaderSize + c.sent) << c.what;
+        EXPECT_EQ(reply[27], c.sent) << c.what;  // the actual length's low byte
+        EXPECT_EQ(Bytes(reply.begin() + usbip::kHeaderSize, reply.end()),
+                  Bytes(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(c.sent)))
+            << c.what;
+    }
+}
+
 struct DescriptorAsk {
     const char* what;
     usbip::SetupPacket setup;
