@@ -210,6 +210,22 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptorAsk{"device qualifier: none on this board", {kStdIn, 6, 0x0600, 0, 10}, {}},
         DescriptorAsk{"a request that is not GET_DESCRIPTOR", {kStdIn, 0, 0, 0, 2}, {}}));
 
+// "D", a katakana, U+1F600: one unit, one unit, a surrogate pair.
+TEST(BoardDescriptors, CarryStringsAsUtf16) {
+    vboard::BoardIdentity identity = vboard::dorlitBoard();
+    identity.product = "D\xE3\x83\x89\xF0\x9F\x98\x80";
+    const auto answer = vboard::usb::descriptorFor(identity, {kStdIn, 6, 0x0302, 0x0409, 255});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, (Bytes{10, 3, 'D', 0, 0xC9, 0x30, 0x3D, 0xD8, 0x00, 0xDE}));
+
+    // 125 units, then a pair that would end past the 126 the length byte allows: it goes whole.
+    identity.product = std::string(125, 'x') + "\xF0\x9F\x98\x80";
+    const auto cut = vboard::usb::descriptorFor(identity, {kStdIn, 6, 0x0302, 0x0409, 255});
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->size(), 2u + 2 * 125);
+    EXPECT_EQ(cut->front(), 2 + 2 * 125);
+}
+
 struct ControlAsk {
     const char* what;
     usbip::SetupPacket setup;
