@@ -123,6 +123,18 @@ TEST(RecordingReader, WarnsOnceOfLinesOfUnknownKinds) {
     EXPECT_EQ(warnings[0], "line 2: skipped 2 line(s) of unknown kinds, the first 'X:'");
 }
 
+// A CR LF line end is no part of the text; blanks before it are.
+TEST(RecordingReader, KeepsTrailingBlanksOfTexts) {
+    const auto read =
+        readText(kBoardDescriptor + "N: Board  \r\nP: usb-1/input0 \n# S: product X \r\n");
+    ASSERT_TRUE(std::holds_alternative<recording::Recording>(read))
+        << std::get<recording::ReadError>(read).text();
+    const auto& header = std::get<recording::Recording>(read).devices[0].header;
+    EXPECT_EQ(header.name, "Board  ");
+    EXPECT_EQ(header.physicalPath, "usb-1/input0 ");
+    EXPECT_EQ(header.product, "X ");
+}
+
 TEST(RecordingReader, MakesDeviceTextsPlain) {
     const auto read = readText(kBoardDescriptor + "N: bell\a and \x1b[2J\n# S: serial A\x7f\n");
     ASSERT_TRUE(std::holds_alternative<recording::Recording>(read));

@@ -86,6 +86,25 @@ TEST(RecordingWriter, RoundTripsThroughTheReader) {
     EXPECT_EQ(device.outputReports[0].time, Microseconds(250));
 }
 
+// A device's texts come back whole: any script, as UTF-8, and the trailing blanks that
+// firmware often pads its strings with.
+TEST(RecordingWriter, KeepsTextsWhole) {
+    recording::DeviceHeader header = boardHeader();
+    header.name = "Tolvane \xE3\x83\x89\xE3\x83\xAB\xE3\x83\xAA\xE3\x83\x83\xE3\x83\x88  ";
+    header.physicalPath = "usb-0000:00:14.0-1/input0 ";
+    header.manufacturer = "Tolvane\t ";
+    header.product = "\xF0\x9F\x98\x80 Board   ";
+    header.serialNumber = "  A-1 ";
+    const recording::Recording back = read(recording::formatHeader(header, std::nullopt) + "\r\n");
+    ASSERT_EQ(back.devices.size(), 1u);
+    const recording::DeviceHeader& again = back.devices[0].header;
+    EXPECT_EQ(again.name, header.name);
+    EXPECT_EQ(again.physicalPath, header.physicalPath);
+    EXPECT_EQ(again.manufacturer, "Tolvane? ");  // a tab is a control character
+    EXPECT_EQ(again.product, header.product);
+    EXPECT_EQ(again.serialNumber, header.serialNumber);
+}
+
 class OutputAppenderTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -84,6 +84,10 @@ private:
     bool partial_ = false;
 };
 
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    return text.substr(0, text.find_last_not_of(" \t") + 1);
+}
+
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> found;
     std::size_t i = 0;
@@ -183,9 +187,8 @@ public:
         if (lineNumber == 1) {
             line = hid::withoutByteOrderMark(line);  // as editors on Windows save UTF-8
         }
-        while (!line.empty() &&
-               (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
-            line.remove_suffix(1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);  // a CR LF line end
         }
         if (line.find_first_not_of(" \t") == std::string_view::npos) {
             return;
@@ -197,7 +200,10 @@ public:
         if (line.size() < 2 || line[1] != ':' || (line.size() > 2 && line[2] != ' ')) {
             throw LineFault{"not a recording line (a letter, ':' and a space)"};
         }
-        const std::string_view rest = line.size() > 3 ? line.substr(3) : std::string_view{};
+        // Texts keep their trailing blanks, which a device's name may well have; other tools
+        // leave blanks after numbers.
+        const std::string_view text = line.size() > 3 ? line.substr(3) : std::string_view{};
+        const std::string_view rest = withoutTrailingBlanks(text);
         switch (line.front()) {
             case lines::kDevice: {
                 const auto index = number(rest, 10, kMaxDevices - 1);
@@ -212,10 +218,10 @@ public:
                 takeDescriptor(rest);
                 return;
             case lines::kName:
-                device().header.name = hid::printableText(rest);
+                device().header.name = hid::printableText(text);
                 return;
             case lines::kPhysicalPath:
-                device().header.physicalPath = hid::printableText(rest);
+                device().header.physicalPath = hid::printableText(text);
                 return;
             case lines::kIdentity:
                 takeIdentity(rest);
@@ -276,7 +282,8 @@ private:
             if (recording_.clockOrigin) {
                 throw LineFault{"a second clock origin (# T:)"};
             }
-            recording_.clockOrigin = parseTimeOf(line.substr(lines::kClockOrigin.size()));
+            recording_.clockOrigin =
+                parseTimeOf(withoutTrailingBlanks(line.substr(lines::kClockOrigin.size())));
         } else if (line.starts_with(lines::kUsbString)) {
             takeUsbString(line.substr(lines::kUsbString.size()));
         } else if (line.starts_with(lines::kOutput)) {
