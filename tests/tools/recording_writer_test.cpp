@@ -19,6 +19,10 @@ namespace {
 using recording::Microseconds;
 using Bytes = std::vector<std::uint8_t>;
 
+Bytes bytesOf(std::span<const std::uint8_t> bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
 recording::DeviceHeader boardHeader() {
     recording::DeviceHeader header;
     header.reportDescriptor = board::reportDescriptor();
@@ -36,7 +40,7 @@ recording::DeviceHeader boardHeader() {
 recording::Recording read(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> warnings;
-    auto result = recording::readRecording(in, warnings);
+    auto result = recording::readRecording(in, warnings, recording::OutputReports::Keep);
     if (const auto* error = std::get_if<recording::ReadError>(&result)) {
         ADD_FAILURE() << error->text() << "\n" << text;
         return {};
@@ -81,7 +85,7 @@ TEST(RecordingWriter, RoundTripsThroughTheReader) {
     EXPECT_EQ(device.header.manufacturer, "Tolvane");
     ASSERT_EQ(device.inputReports.size(), 2u);
     EXPECT_EQ(device.inputReports[1].time, Microseconds(3'000'000));
-    EXPECT_EQ(device.inputReports[1].bytes, Bytes{0x00});
+    EXPECT_EQ(bytesOf(device.inputReports[1].bytes), Bytes{0x00});
     ASSERT_EQ(device.outputReports.size(), 1u);
     EXPECT_EQ(device.outputReports[0].time, Microseconds(250));
 }
@@ -140,7 +144,7 @@ TEST_F(OutputAppenderTest, AppendsOnTheRecordingsClock) {
     ASSERT_EQ(back.devices.size(), 1u);
     ASSERT_EQ(back.devices[0].outputReports.size(), 1u);
     EXPECT_EQ(back.devices[0].outputReports[0].time, Microseconds(1'500'000));
-    EXPECT_EQ(back.devices[0].outputReports[0].bytes, (Bytes{0x00, 0x04}));
+    EXPECT_EQ(bytesOf(back.devices[0].outputReports[0].bytes), (Bytes{0x00, 0x04}));
     EXPECT_EQ(back.devices[0].inputReports.size(), 1u);
 }
 
