@@ -1,31 +1,12 @@
 #include "platform/hid/text/unicode_text.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace hid {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool isHighSurrogate(char32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-        return;
-    }
-    const int trailing = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
-    constexpr unsigned char kLeads[] = {0, 0xC0, 0xE0, 0xF0};
-    out += static_cast<char>(kLeads[trailing] | (code >> (6 * trailing)));
-    for (int shift = 6 * (trailing - 1); shift >= 0; shift -= 6) {
-        out += static_cast<char>(0x80 | ((code >> shift) & 0x3F));
-    }
-}
 
 // The character that starts at `at` and its length in bytes; {U+FFFD, 1} where no valid
 // sequence starts there.
@@ -67,6 +48,44 @@ std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text, std::size_t a
 
 }  // namespace
 
+bool isHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+char32_t takeUtf16(std::u16string_view utf16, std::size_t& at) {
+    const char32_t unit = utf16[at++];
+    if (isHighSurrogate(unit) && at < utf16.size() && isLowSurrogate(utf16[at])) {
+        return 0x10000 + ((unit - 0xD800) << 10) + (utf16[at++] - 0xDC00);
+    }
+    return unit;
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+        return;
+    }
+    const int trailing = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    constexpr unsigned char kLeads[] = {0, 0xC0, 0xE0, 0xF0};
+    out += static_cast<char>(kLeads[trailing] | (code >> (6 * trailing)));
+    for (int shift = 6 * (trailing - 1); shift >= 0; shift -= 6) {
+        out += static_cast<char>(0x80 | ((code >> shift) & 0x3F));
+    }
+}
+
+void appendUtf16(std::u16string& out, char32_t code) {
+    if (code < 0x10000) {
+        out += static_cast<char16_t>(code);
+        return;
+    }
+    out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+    out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+}
+
 std::string_view withoutByteOrderMark(std::string_view text) {
     return text.starts_with(kUtf8ByteOrderMark) ? text.substr(kUtf8ByteOrderMark.size()) : text;
 }
@@ -74,14 +93,9 @@ std::string_view withoutByteOrderMark(std::string_view text) {
 std::string utf8FromUtf16(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        char32_t code = utf16[i];
-        if (isHighSurrogate(code) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        } else if (isHighSurrogate(code) || isLowSurrogate(code)) {
-            code = kReplacement;
-        }
-        appendUtf8(out, code);
+    for (std::size_t i = 0; i < utf16.size();) {
+        const char32_t code = takeUtf16(utf16, i);
+        appendUtf8(out, isHighSurrogate(code) || isLowSurrogate(code) ? kReplacement : code);
     }
     return out;
 }
@@ -92,12 +106,7 @@ std::u16string utf16FromUtf8(std::string_view utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const auto [code, length] = decodeUtf8(utf8, i);
         i += length;
-        if (code >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
+        appendUtf16(out, code);
     }
     return out;
 }

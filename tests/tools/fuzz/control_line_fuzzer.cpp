@@ -20,9 +20,7 @@ void checkCommand(const vboard::Command& command) {
             require(!command.bytes.empty());
             break;
         case vboard::CommandKind::Invalid:
-            // At most 80 characters of the line, 4 bytes each, after a short reason.
-            require(!command.error.empty() && command.error.size() < 100 + 4 * 80 + 3);
-            require(command.error.find('\n') == std::string::npos);
+            fuzz_check::requireShortErrorLine(command.error);
             break;
         default:
             require(command.bytes.empty() && command.error.empty());
@@ -32,18 +30,8 @@ void checkCommand(const vboard::Command& command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const std::size_t limit = 1 + data[0] % 128;
-    const std::size_t piece = 1 + data[0] / 128 * 255;
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (const hid::SplitLine& line : fuzz_check::checkedLines(input, limit, piece)) {
-        checkCommand(vboard::parseControlLine(line));
-    }
-    for (const hid::SplitLine& line :
-         fuzz_check::checkedLines(input, vboard::kMaxControlLineBytes, 256)) {
-        checkCommand(vboard::parseControlLine(line));
-    }
+    fuzz_check::forEachLine(
+        data, size, vboard::kMaxControlLineBytes, 256,
+        [](const hid::SplitLine& line) { checkCommand(vboard::parseControlLine(line)); });
     return 0;
 }

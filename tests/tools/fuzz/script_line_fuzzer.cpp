@@ -29,9 +29,7 @@ std::string shellQuoted(const std::string& word) {
 void checkLine(const std::string& line) {
     const auto split = ctl::splitScriptLine(line);
     if (const auto* error = std::get_if<ctl::ScriptLineError>(&split)) {
-        // The excerpt's 80 characters take at most 4 bytes each, after a short reason.
-        require(!error->message.empty() && error->message.size() < 100 + 4 * 80 + 3);
-        require(error->message.find('\n') == std::string::npos);
+        fuzz_check::requireShortErrorLine(error->message);
         return;
     }
     const auto& words = std::get<std::vector<std::string>>(split);
@@ -47,21 +45,11 @@ void checkLine(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const std::size_t limit = 1 + data[0] % 128;
-    const std::size_t piece = 1 + data[0] / 128 * 7;
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (const hid::SplitLine& line : fuzz_check::checkedLines(input, limit, piece)) {
-        if (!line.overlong) {
-            checkLine(line.text);
-        }
-    }
-    // The real limit too, where no line of a fuzzer's input reaches it.
-    for (const hid::SplitLine& line :
-         fuzz_check::checkedLines(input, ctl::kMaxScriptLineBytes, 4096)) {
-        checkLine(line.text);
-    }
+    fuzz_check::forEachLine(data, size, ctl::kMaxScriptLineBytes, 4096,
+                            [](const hid::SplitLine& line) {
+                                if (!line.overlong) {
+                                    checkLine(line.text);
+                                }
+                            });
     return 0;
 }
