@@ -47,6 +47,18 @@ TEST(UnicodeText, EachByteOfABadSequenceBecomesOneReplacementCharacter) {
     }
 }
 
+TEST(UnicodeText, PrefixesEndOnACharacter) {
+    const std::string text =
+        "ab\xE3\x83\x89"
+        "c";  // a, b, a three-byte katakana, c
+    EXPECT_EQ(hid::utf8Prefix(text, 10), text);
+    EXPECT_EQ(hid::utf8Prefix(text, 6), text);
+    EXPECT_EQ(hid::utf8Prefix(text, 5), "ab\xE3\x83\x89");
+    EXPECT_EQ(hid::utf8Prefix(text, 4), "ab");
+    EXPECT_EQ(hid::utf8Prefix(text, 3), "ab");
+    EXPECT_EQ(hid::utf8Prefix(text, 0), "");
+}
+
 TEST(UnicodeText, OnlyALeadingByteOrderMarkIsSkipped) {
     EXPECT_EQ(hid::withoutByteOrderMark("\xEF\xBB\xBF"
                                         "05 01"),

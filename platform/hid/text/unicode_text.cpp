@@ -90,6 +90,18 @@ std::string_view withoutByteOrderMark(std::string_view text) {
     return text.starts_with(kUtf8ByteOrderMark) ? text.substr(kUtf8ByteOrderMark.size()) : text;
 }
 
+std::string_view utf8Prefix(std::string_view utf8, std::size_t bytes) {
+    if (utf8.size() <= bytes) {
+        return utf8;
+    }
+    // Back from the cut over continuation bytes (10xxxxxx) to the start of their character.
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return utf8.substr(0, end);
+}
+
 std::string utf8FromUtf16(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());

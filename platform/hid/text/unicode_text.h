@@ -15,6 +15,10 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // `text` without a byte-order mark at its start.
 std::string_view withoutByteOrderMark(std::string_view text);
 
+// The longest start of `utf8` of at most `bytes` bytes that cuts no character in two, for a
+// fixed-size field of the system's.
+std::string_view utf8Prefix(std::string_view utf8, std::size_t bytes);
+
 // UTF-16 as UTF-8: a surrogate pair becomes one four-byte character, a lone surrogate U+FFFD.
 std::string utf8FromUtf16(std::u16string_view utf16);
 
