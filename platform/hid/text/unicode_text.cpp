@@ -6,7 +6,7 @@
 namespace hid {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // The character that starts at `at` and its length in bytes; {U+FFFD, 1} where no valid
 // sequence starts there.
@@ -30,16 +30,16 @@ std::pair<char32_t, std::size_t> decodeUtf8(std::string_view text, std::size_t a
         low = lead == 0xF0 ? 0x90 : 0x80;
         high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return {kReplacement, 1};
+        return {kReplacementCharacter, 1};
     }
     if (text.size() - at < length) {
-        return {kReplacement, 1};
+        return {kReplacementCharacter, 1};
     }
     char32_t code = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
         const auto next = static_cast<std::uint8_t>(text[at + k]);
         if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
-            return {kReplacement, 1};
+            return {kReplacementCharacter, 1};
         }
         code = (code << 6) | (next & 0x3F);
     }
@@ -107,7 +107,8 @@ std::string utf8FromUtf16(std::u16string_view utf16) {
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size();) {
         const char32_t code = takeUtf16(utf16, i);
-        appendUtf8(out, isHighSurrogate(code) || isLowSurrogate(code) ? kReplacement : code);
+        appendUtf8(out,
+                   isHighSurrogate(code) || isLowSurrogate(code) ? kReplacementCharacter : code);
     }
     return out;
 }

@@ -37,7 +37,8 @@ case "$name" in
         ;;
     string_descriptor)
         target="$here/string_descriptor_fuzzer.cpp"
-        sources="$root/platform/hid/linux/string_descriptor.cpp $root/platform/hid/text/ansi_text.cpp"
+        sources="$root/platform/hid/linux/string_descriptor.cpp $root/platform/hid/text/ansi_text.cpp
+                 $root/platform/hid/text/unicode_text.cpp"
         max_len=300  # a capacity byte, then at most 255 bytes of descriptor and some beyond
         # Capacity byte first: "Tolvane" into the program's 254 units, the language list
         # (0x0409) into one unit, and a pair (U+1F600) cut by a capacity of 2.
