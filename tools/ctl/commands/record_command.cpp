@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::uint16_t kUsbBus = 3;
 
-bool isBoard(const hid::TJvHidDevice& device) {
-    return board::isBoard(device.VendorID(), device.ProductID());
-}
-
 // Any HID device at `path`, waiting up to --wait for one to be plugged in there.
 std::optional<FoundBoard> findDeviceAt(CtlSession& session, const CommonOptions& options) {
     const auto deadline = std::chrono::steady_clock::now() + options.wait;

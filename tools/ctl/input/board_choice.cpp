@@ -9,13 +9,10 @@
 #include "tools/ctl/output/device_text.h"
 
 namespace ctl {
-namespace {
 
 bool isBoard(const hid::TJvHidDevice& device) {
     return board::isBoard(device.VendorID(), device.ProductID());
 }
-
-}  // namespace
 
 std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& options) {
     hid::TJvHidDeviceController& controller = *session.controller();

@@ -16,6 +16,9 @@ struct FoundBoard {
     BoardRow row;
 };
 
+// Whether `device` is a Dorlit board, by its vendor and product IDs.
+bool isBoard(const hid::TJvHidDevice& device);
+
 // The boards that --serial or --path allow, in list order. The session's controller must run.
 std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& options);
 

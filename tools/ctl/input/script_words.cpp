@@ -15,7 +15,7 @@ bool escapedInDoubleQuotes(char c) {
     return c == '\\' || c == '"' || c == '$' || c == '`';
 }
 
-ScriptLineError lineError(const std::string& what, std::string_view line) {
+ScriptLineError refusedLine(const std::string& what, std::string_view line) {
     return {what + ": " + hid::printableExcerpt(line)};
 }
 
@@ -59,7 +59,7 @@ std::variant<std::vector<std::string>, ScriptLineError> splitScriptLine(std::str
                 quote = Quote::Double;
             } else if (c == '\\') {
                 if (i + 1 == line.size()) {
-                    return lineError("the line ends in a backslash, which escapes nothing", line);
+                    return refusedLine("the line ends in a backslash, which escapes nothing", line);
                 }
                 word += line[++i];
             } else {
@@ -68,9 +68,9 @@ std::variant<std::vector<std::string>, ScriptLineError> splitScriptLine(std::str
         }
     }
     if (quote != Quote::None) {
-        return lineError(quote == Quote::Single ? "a single quote is not closed"
-                                                : "a double quote is not closed",
-                         line);
+        return refusedLine(quote == Quote::Single ? "a single quote is not closed"
+                                                  : "a double quote is not closed",
+                           line);
     }
     if (inWord) {
         words.push_back(std::move(word));
