@@ -19,10 +19,6 @@ namespace {
 using recording::Microseconds;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(std::span<const std::uint8_t> bytes) {
-    return {bytes.begin(), bytes.end()};
-}
-
 recording::DeviceHeader boardHeader() {
     recording::DeviceHeader header;
     header.reportDescriptor = board::reportDescriptor();
@@ -85,7 +81,8 @@ TEST(RecordingWriter, RoundTripsThroughTheReader) {
     EXPECT_EQ(device.header.manufacturer, "Tolvane");
     ASSERT_EQ(device.inputReports.size(), 2u);
     EXPECT_EQ(device.inputReports[1].time, Microseconds(3'000'000));
-    EXPECT_EQ(bytesOf(device.inputReports[1].bytes), Bytes{0x00});
+    const auto last = device.inputReports[1].bytes;
+    EXPECT_EQ(Bytes(last.begin(), last.end()), Bytes{0x00});
     ASSERT_EQ(device.outputReports.size(), 1u);
     EXPECT_EQ(device.outputReports[0].time, Microseconds(250));
 }
@@ -144,7 +141,8 @@ TEST_F(OutputAppenderTest, AppendsOnTheRecordingsClock) {
     ASSERT_EQ(back.devices.size(), 1u);
     ASSERT_EQ(back.devices[0].outputReports.size(), 1u);
     EXPECT_EQ(back.devices[0].outputReports[0].time, Microseconds(1'500'000));
-    EXPECT_EQ(bytesOf(back.devices[0].outputReports[0].bytes), (Bytes{0x00, 0x04}));
+    const auto appended = back.devices[0].outputReports[0].bytes;
+    EXPECT_EQ(Bytes(appended.begin(), appended.end()), (Bytes{0x00, 0x04}));
     EXPECT_EQ(back.devices[0].inputReports.size(), 1u);
 }
 

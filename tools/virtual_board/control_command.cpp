@@ -45,7 +45,7 @@ Command parseCommandLine(std::string_view line) {
     } else if (word == "help") {
         command.kind = CommandKind::Help;
     } else if (word == "fault") {
-        const auto fault = boardFaultNamed(std::string(nextWord(rest)));
+        const auto fault = boardFaultNamed(nextWord(rest));
         if (!fault) {
             return invalid("fault needs one of: " + std::string(boardFaultNames()));
         }
