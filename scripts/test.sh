@@ -8,7 +8,7 @@
 #     a real Linux kernel's HID stack included (skipped, with the reason, where qemu cannot run);
 #  3. the ThreadSanitizer build of the threaded tests (CTest label "threads");
 #  4. short runs of the fuzzers: report descriptors, USB string descriptors and narrow text,
-#     recording files;
+#     recording files, script lines, the virtual board's control lines, USB/IP messages;
 #  5. the Debian package, built as a release is and checked: lintian, AppStream, the desktop
 #     entry, man pages and completion.
 set -euo pipefail
@@ -43,10 +43,13 @@ threaded_targets=(hid_core_tests hidraw_unit_tests ctl_tests gui_tests window_te
 cmake --build --preset tsan -j "$jobs" --target "${threaded_targets[@]}"
 ctest --preset tsan -j "$jobs"
 
-stage "fuzzers: report descriptors, USB string descriptors, recording files"
+stage "fuzzers: descriptors, strings, recordings, script lines, control lines, USB/IP"
 tests/linux/fuzz/run-fuzzer.sh report_descriptor build/fuzz -max_total_time=20
 tests/linux/fuzz/run-fuzzer.sh string_descriptor build/fuzz -max_total_time=5
 tests/linux/fuzz/run-fuzzer.sh recording_reader build/fuzz -max_total_time=10
+tests/linux/fuzz/run-fuzzer.sh script_line build/fuzz -max_total_time=5
+tests/linux/fuzz/run-fuzzer.sh control_line build/fuzz -max_total_time=5
+tests/linux/fuzz/run-fuzzer.sh usbip_message build/fuzz -max_total_time=5
 
 stage "Debian package: lintian, AppStream, desktop entry, man pages, completion"
 scripts/check-package.sh

@@ -145,8 +145,37 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ItemCutOffByTheEnd", Bytes(kBoard.begin(), kBoard.begin() + 11),
                    ProblemKind::ItemCutOff, E, 9},
         BrokenCase{"DataFieldWithoutUsage", boardWithout(16, 2), ProblemKind::FieldWithoutUsage, W,
-                   16}),
+                   16},
+        // Report Size 0, then Report Count 0, before the board's output with its usage.
+        BrokenCase{"UsageOnReportSizeZero", boardWith(20, {0x75, 0x00}),
+                   ProblemKind::FieldCarriesNothing, W, 24},
+        BrokenCase{"UsageOnReportCountZero", boardWith(20, {0x95, 0x00}),
+                   ProblemKind::FieldCarriesNothing, W, 24},
+        BrokenCase{"UsageMinimumAlone", boardReplacing(16, 2, {0x19, 0x01}),
+                   ProblemKind::UsageRangeHalfOpen, W, 16},
+        BrokenCase{"UsageMaximumAlone", boardReplacing(16, 2, {0x29, 0x04}),
+                   ProblemKind::UsageRangeHalfOpen, W, 16}),
     [](const testing::TestParamInfo<BrokenCase>& param) { return param.param.name; });
+
+// Fields of 2^32 - 1 values of 2^32 - 1 bits: the item errors, and one for the report, which
+// says it cannot be counted and gives no length.
+TEST(DescriptorChecksTest, AReportTooLongToCountSaysSoWithoutALength) {
+    const Bytes descriptor = {0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x81, 0x02};
+    const DescriptorReading reading = readDescriptor(descriptor);
+    std::vector<std::string> reportProblems;
+    for (const Problem& problem : reading.problems) {
+        EXPECT_EQ(problem.text.find("1099511627776"), std::string::npos) << problem.text;
+        EXPECT_EQ(problem.text.find("137438953472"), std::string::npos) << problem.text;
+        if (problem.kind == ProblemKind::ReportTooLong) {
+            reportProblems.push_back(problem.text);
+        }
+    }
+    ASSERT_EQ(reportProblems.size(), 1u);
+    EXPECT_EQ(reportProblems[0].rfind("Input report too long to count", 0), 0u)
+        << reportProblems[0];
+    EXPECT_EQ(reading.problems.size(), 3u);  // Report Size, Report Count, the report
+}
 
 TEST(DescriptorChecksTest, SignRuleIsSpelledOut) {
     const Bytes descriptor = {0x15, 0x00, 0x25, 0xFF, 0x75, 0x08,

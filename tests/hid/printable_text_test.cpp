@@ -28,4 +28,26 @@ TEST(PrintableText, MasksControlCharactersOnly) {
     }
 }
 
+struct ExcerptCase {
+    std::string text;
+    std::size_t characters;
+    std::string quoted;
+};
+
+TEST(PrintableText, ExcerptsCountCharactersNotBytes) {
+    const ExcerptCase cases[] = {
+        {"leds 0x01", 80, "leds 0x01"},
+        {std::string(80, 'x'), 80, std::string(80, 'x')},
+        {std::string(81, 'x'), 80, std::string(80, 'x') + "..."},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9..."},  // never half a character
+        {"a\nb\x1b"
+         "c",
+         3, "a?b..."},
+        {"", 0, ""},
+    };
+    for (const ExcerptCase& c : cases) {
+        EXPECT_EQ(hid::printableExcerpt(c.text, c.characters), c.quoted) << c.quoted;
+    }
+}
+
 }  // namespace

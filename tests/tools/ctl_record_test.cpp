@@ -104,6 +104,24 @@ TEST_F(CtlRecordTest, WritesTheHeaderThenEachReportAsItArrives) {
     EXPECT_EQ(sim.openChannelCount(id), 0);
 }
 
+// The USB strings go into the file whole, as UTF-8, whatever the window's narrow text would make
+// of them.
+TEST_F(CtlRecordTest, KeepsTheDevicesStringsWhole) {
+    auto profile = namedBoard();
+    profile.product = u"\u30C9\u30EB\u30EA\u30C3\u30C8 \U0001F600 ";
+    const auto id = sim.plug(profile);
+    board = std::thread([&] {
+        ASSERT_TRUE(fileHas("# S: serial A-1\n"));
+        ASSERT_TRUE(readingBegun());
+        sim.sendInputReport(id, {0x00, 0x01});
+    });
+    EXPECT_EQ(run({"record", file(), "--count", "1"}), ctl::kSuccess) << err.text();
+    EXPECT_NE(fileText().find("# S: product \xE3\x83\x89\xE3\x83\xAB\xE3\x83\xAA\xE3\x83\x83"
+                              "\xE3\x83\x88 \xF0\x9F\x98\x80 \n"),
+              std::string::npos)
+        << fileText();
+}
+
 // Another program (leds --record) adds its line at the end while record writes; record's next
 // line must not overwrite it.
 TEST_F(CtlRecordTest, KeepsLinesAddedByOthersMeanwhile) {

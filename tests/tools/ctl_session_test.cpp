@@ -807,6 +807,57 @@ TEST_F(CtlSessionTest, ScriptRunsEachLineAndMarksItsEnd) {
     expectOneErrorLine("unknown command 'blink'");
 }
 
+struct ScriptLineCase {
+    std::string name;
+    std::string line;
+    int status;          // of the line, and so of the script
+    std::string output;  // what the line writes
+    std::string error;   // a part of the one error line; empty: none
+};
+
+class ScriptLines : public CtlSessionTest, public ::testing::WithParamInterface<ScriptLineCase> {};
+
+// Quoted words reach the command whole; a line that cannot be split, or is longer than any
+// command line, is refused as a usage error of its own and the script goes on.
+TEST_P(ScriptLines, AreSplitAsAShellSplitsThem) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    // From a thread of its own: a long line does not fit the pipe's buffer.
+    std::thread writer([&] {
+        script.write(GetParam().line + "\nleds 0x05\n");
+        script.end();
+    });
+    const int status = run({"script"});
+    writer.join();
+    EXPECT_EQ(status, GetParam().status);
+    EXPECT_EQ(out.text(), GetParam().output + "# exit " + std::to_string(GetParam().status) +
+                              "\n/dev/hidraw0: LEDs 0x05 (on: P1.16 P1.18)\n# exit 0\n");
+    EXPECT_EQ(sim.writtenReports(id).back(), (Bytes{0x00, 0x05}));
+    if (GetParam().error.empty()) {
+        EXPECT_EQ(err.text(), "");
+    } else {
+        expectOneErrorLine(GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptLines,
+    ::testing::Values(
+        ScriptLineCase{"DoubleQuotes", "descriptor --hex \"c0 c0\"", ctl::kDescriptorErrors,
+                       "Items (2 bytes):\n  0     C0               End Collection\n"
+                       "  1     C0               End Collection\n\nerror at byte 0: End "
+                       "Collection with no Collection open: hosts refuse the descriptor\nerror "
+                       "at byte 1: End Collection with no Collection open: hosts refuse the "
+                       "descriptor\n",
+                       ""},
+        ScriptLineCase{"SingleQuotesAndAComment", "leds '0x03' # P1.16 and P1.17", ctl::kSuccess,
+                       "/dev/hidraw0: LEDs 0x03 (on: P1.16 P1.17)\n", ""},
+        ScriptLineCase{"QuoteLeftOpen", "descriptor --hex \"05 01", ctl::kUsageError, "",
+                       "a double quote is not closed: descriptor --hex \"05 01"},
+        ScriptLineCase{
+            "LongerThanAnyCommandLine", "leds " + std::string(70000, '1'), ctl::kUsageError, "",
+            "script line longer than 65536 bytes: leds " + std::string(75, '1') + "..."}),
+    [](const ::testing::TestParamInfo<ScriptLineCase>& param) { return param.param.name; });
+
 struct DescriptorCase {
     std::string name;
     std::vector<std::string> arguments;

@@ -48,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "# recorded\nD: 0\nR: 3 06 00 ff\nN: Dorlit\nE: 0.000 2 00 01\n",
                   {0x06, 0x00, 0xFF},
                   ""},
+        InputCase{"ByteOrderMarkFirst",
+                  "\xEF\xBB\xBF"
+                  "0x05, 0x01",
+                  {0x05, 0x01},
+                  ""},
+        InputCase{"RecordingAfterAByteOrderMark", "\xEF\xBB\xBFR: 2 06 00\n", {0x06, 0x00}, ""},
+        InputCase{"ByteOrderMarkElsewhere", "05 \xEF\xBB\xBF", {}, "not a hex byte"},
         InputCase{"RecordingLengthDisagrees",
                   "R: 4 06 00 ff\n",
                   {},

@@ -14,6 +14,10 @@ namespace {
 using recording::Microseconds;
 using Bytes = std::vector<std::uint8_t>;
 
+Bytes bytesOf(std::span<const std::uint8_t> bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
 const std::string kBoardDescriptor =
     "R: 25 06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 95 01 09 02 81 02 09 03 91 02 c0\n";
 // Input report 1 of 63 data bytes, output report 2 of 7: numbered reports.
@@ -33,14 +37,15 @@ std::variant<recording::Recording, recording::ReadError> readText(
     const std::string& text, std::vector<std::string>* warnings = nullptr) {
     std::istringstream in(text);
     std::vector<std::string> ignored;
-    return recording::readRecording(in, warnings != nullptr ? *warnings : ignored);
+    return recording::readRecording(in, warnings != nullptr ? *warnings : ignored,
+                                    recording::OutputReports::Keep);
 }
 
 recording::Recording readFixture(const std::string& name) {
     std::ifstream in(std::string(ZEPHAN_RECORDINGS_DIR) + "/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     std::vector<std::string> warnings;
-    auto result = recording::readRecording(in, warnings);
+    auto result = recording::readRecording(in, warnings, recording::OutputReports::Keep);
     if (const auto* error = std::get_if<recording::ReadError>(&result)) {
         ADD_FAILURE() << name << ": " << error->text();
         return {};
@@ -68,7 +73,7 @@ TEST_P(OtherToolsStyles, ReadToTheSameEvents) {
                                                        {Microseconds(2'500'000), {0x01}}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(device.inputReports[i].time, expected[i].first) << i;
-        EXPECT_EQ(device.inputReports[i].bytes, expected[i].second) << i;
+        EXPECT_EQ(bytesOf(device.inputReports[i].bytes), expected[i].second) << i;
     }
 }
 
@@ -86,7 +91,7 @@ TEST(RecordingReader, TakesOurCommentLines) {
     EXPECT_EQ(header.serialNumber, "DORLIT-0001");
     ASSERT_EQ(read.devices[0].outputReports.size(), 1u);
     EXPECT_EQ(read.devices[0].outputReports[0].time, Microseconds(400'000));
-    EXPECT_EQ(read.devices[0].outputReports[0].bytes, (Bytes{0x00, 0x04}));
+    EXPECT_EQ(bytesOf(read.devices[0].outputReports[0].bytes), (Bytes{0x00, 0x04}));
 }
 
 TEST(RecordingReader, KeepsEachDeviceOfAFileApart) {
@@ -106,6 +111,41 @@ TEST(RecordingReader, TakesReportsUpToTheDescriptorsLongest) {
     EXPECT_EQ(std::get<recording::Recording>(read).devices[0].inputReports[0].bytes.size(), 64u);
 }
 
+TEST(RecordingReader, SkipsAByteOrderMarkAtTheStart) {
+    const auto read = readText("\xEF\xBB\xBF" + kBoardDescriptor + "E: 0.000000 1 01\n");
+    ASSERT_TRUE(std::holds_alternative<recording::Recording>(read))
+        << std::get<recording::ReadError>(read).text();
+    EXPECT_EQ(std::get<recording::Recording>(read).devices[0].header.reportDescriptor,
+              board::reportDescriptor());
+}
+
+// As devices send them: a report may be shorter than its descriptor's, and a numbered one
+// carries the ID of a report of its own kind.
+TEST(RecordingReader, TakesReportsShorterThanTheirDescriptors) {
+    const auto read = readText(kNumberedDescriptor + "E: 0.000000 6 01 01 02 03 04 05\n" +
+                               "# O: 0.000000 3 02 00 01\n");
+    ASSERT_TRUE(std::holds_alternative<recording::Recording>(read))
+        << std::get<recording::ReadError>(read).text();
+    const auto& device = std::get<recording::Recording>(read).devices[0];
+    EXPECT_EQ(device.inputReports[0].bytes.size(), 6u);
+    EXPECT_EQ(device.outputReports[0].bytes.size(), 3u);
+}
+
+// Output reports are checked whatever the caller wants, but kept only where it asks.
+TEST(RecordingReader, KeepsOutputReportsOnlyWhereAsked) {
+    const std::string text = kBoardDescriptor + "E: 0.000000 1 01\n# O: 0.500000 2 00 04\n";
+    std::vector<std::string> warnings;
+    std::istringstream in(text);
+    const auto read = recording::readRecording(in, warnings, recording::OutputReports::Check);
+    ASSERT_TRUE(std::holds_alternative<recording::Recording>(read));
+    EXPECT_EQ(std::get<recording::Recording>(read).devices[0].inputReports.size(), 1u);
+    EXPECT_TRUE(std::get<recording::Recording>(read).devices[0].outputReports.empty());
+
+    std::istringstream bad(kBoardDescriptor + "# O: 0.500000 3 00 04 05\n");
+    EXPECT_TRUE(std::holds_alternative<recording::ReadError>(
+        recording::readRecording(bad, warnings, recording::OutputReports::Check)));
+}
+
 TEST(RecordingReader, WarnsOnceOfLinesOfUnknownKinds) {
     std::vector<std::string> warnings;
     const auto read = readText(kBoardDescriptor + "X: what\nE: 0.000000 1 01\nZ: 2\n", &warnings);
@@ -113,6 +153,18 @@ TEST(RecordingReader, WarnsOnceOfLinesOfUnknownKinds) {
     EXPECT_EQ(std::get<recording::Recording>(read).devices[0].inputReports.size(), 1u);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "line 2: skipped 2 line(s) of unknown kinds, the first 'X:'");
+}
+
+// A CR LF line end is no part of the text; blanks before it are.
+TEST(RecordingReader, KeepsTrailingBlanksOfTexts) {
+    const auto read =
+        readText(kBoardDescriptor + "N: Board  \r\nP: usb-1/input0 \n# S: product X \r\n");
+    ASSERT_TRUE(std::holds_alternative<recording::Recording>(read))
+        << std::get<recording::ReadError>(read).text();
+    const auto& header = std::get<recording::Recording>(read).devices[0].header;
+    EXPECT_EQ(header.name, "Board  ");
+    EXPECT_EQ(header.physicalPath, "usb-1/input0 ");
+    EXPECT_EQ(header.product, "X ");
 }
 
 TEST(RecordingReader, MakesDeviceTextsPlain) {
@@ -188,6 +240,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown USB string 'colour'"},
         BadFile{"bad output line", kBoardDescriptor + "# O: 0.000000 2 00\n", 2,
                 "output report disagrees"},
+        // Every report against its descriptor's report of its ID.
+        BadFile{"output report of no bytes", kBoardDescriptor + "# O: 0.000000 0\n", 2,
+                "an output report of no bytes"},
+        BadFile{"output report of its ID byte alone", kBoardDescriptor + "# O: 0.000000 1 00\n", 2,
+                "output report of its ID byte alone"},
+        BadFile{"output report longer than the descriptor's",
+                kBoardDescriptor + "# O: 0.000000 6 00 01 02 03 04 05\n", 2,
+                "output report of 5 data bytes, longer than the 1 the descriptor gives it"},
+        BadFile{"output report with an ID where reports are not numbered",
+                kBoardDescriptor + "# O: 0.000000 2 01 04\n", 2,
+                "output report that starts with 01, where the descriptor numbers no reports"},
+        BadFile{"output report before the descriptor", "# O: 0.000000 2 00 04\n" + kBoardDescriptor,
+                1, "an output report (# O:) before the report descriptor (R:) of device 0"},
+        BadFile{"numbered input report with ID 0", kNumberedDescriptor + "E: 0.000000 2 00 01\n", 2,
+                "input report 0, an ID the descriptor does not define for input"},
+        BadFile{"numbered input report with an output report's ID",
+                kNumberedDescriptor + "E: 0.000000 2 02 01\n", 2,
+                "input report 2, an ID the descriptor does not define for input"},
+        BadFile{"numbered input report of its ID byte alone",
+                kNumberedDescriptor + "E: 0.000000 1 01\n", 2,
+                "input report 1 of its ID byte alone"},
+        BadFile{"numbered output report longer than its own",
+                kNumberedDescriptor + "# O: 0.000000 9 02" + zeroBytes(8) + "\n", 2,
+                "output report 2 of 8 data bytes, longer than the 7 the descriptor gives it"},
+        BadFile{"numbered output report with an input report's ID",
+                kNumberedDescriptor + "# O: 0.000000 2 01 00\n", 2,
+                "output report 1, an ID the descriptor does not define for output"},
         BadFile{"line too long", kBoardDescriptor + "N: " + std::string(70000, 'x') + "\n", 2,
                 "line longer than 65536 bytes"}));
 

@@ -36,7 +36,7 @@ recording::DeviceHeader boardHeader() {
 recording::Recording read(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> warnings;
-    auto result = recording::readRecording(in, warnings);
+    auto result = recording::readRecording(in, warnings, recording::OutputReports::Keep);
     if (const auto* error = std::get_if<recording::ReadError>(&result)) {
         ADD_FAILURE() << error->text() << "\n" << text;
         return {};
@@ -81,9 +81,29 @@ TEST(RecordingWriter, RoundTripsThroughTheReader) {
     EXPECT_EQ(device.header.manufacturer, "Tolvane");
     ASSERT_EQ(device.inputReports.size(), 2u);
     EXPECT_EQ(device.inputReports[1].time, Microseconds(3'000'000));
-    EXPECT_EQ(device.inputReports[1].bytes, Bytes{0x00});
+    const auto last = device.inputReports[1].bytes;
+    EXPECT_EQ(Bytes(last.begin(), last.end()), Bytes{0x00});
     ASSERT_EQ(device.outputReports.size(), 1u);
     EXPECT_EQ(device.outputReports[0].time, Microseconds(250));
+}
+
+// A device's texts come back whole: any script, as UTF-8, and the trailing blanks that
+// firmware often pads its strings with.
+TEST(RecordingWriter, KeepsTextsWhole) {
+    recording::DeviceHeader header = boardHeader();
+    header.name = "Tolvane \xE3\x83\x89\xE3\x83\xAB\xE3\x83\xAA\xE3\x83\x83\xE3\x83\x88  ";
+    header.physicalPath = "usb-0000:00:14.0-1/input0 ";
+    header.manufacturer = "Tolvane\t ";
+    header.product = "\xF0\x9F\x98\x80 Board   ";
+    header.serialNumber = "  A-1 ";
+    const recording::Recording back = read(recording::formatHeader(header, std::nullopt) + "\r\n");
+    ASSERT_EQ(back.devices.size(), 1u);
+    const recording::DeviceHeader& again = back.devices[0].header;
+    EXPECT_EQ(again.name, header.name);
+    EXPECT_EQ(again.physicalPath, header.physicalPath);
+    EXPECT_EQ(again.manufacturer, "Tolvane? ");  // a tab is a control character
+    EXPECT_EQ(again.product, header.product);
+    EXPECT_EQ(again.serialNumber, header.serialNumber);
 }
 
 class OutputAppenderTest : public ::testing::Test {
@@ -121,7 +141,8 @@ TEST_F(OutputAppenderTest, AppendsOnTheRecordingsClock) {
     ASSERT_EQ(back.devices.size(), 1u);
     ASSERT_EQ(back.devices[0].outputReports.size(), 1u);
     EXPECT_EQ(back.devices[0].outputReports[0].time, Microseconds(1'500'000));
-    EXPECT_EQ(back.devices[0].outputReports[0].bytes, (Bytes{0x00, 0x04}));
+    const auto appended = back.devices[0].outputReports[0].bytes;
+    EXPECT_EQ(Bytes(appended.begin(), appended.end()), (Bytes{0x00, 0x04}));
     EXPECT_EQ(back.devices[0].inputReports.size(), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -269,29 +270,71 @@ TEST(ReplayFile, PicksTheAskedDeviceOfSeveral) {
 }
 
 struct BadReplay {
-    const char* file;
+    const char* what;
+    std::string file;  // a fixture, an absolute path, or empty for `content` in a file
+    std::string content;
     std::optional<unsigned> device;
-    std::string error;
+    int status;         // the program's: 2 for a refused recording, 1 for a system failure
+    std::string error;  // a part of it
 };
+
+std::ostream& operator<<(std::ostream& out, const BadReplay& bad) {
+    return out << bad.what;
+}
+
+// The status main() gives each kind of failure.
+int statusOf(const vboard::BoardError& error) {
+    return dynamic_cast<const vboard::ReplayRefused*>(&error) != nullptr ? 2 : 1;
+}
 
 class BadReplays : public ::testing::TestWithParam<BadReplay> {};
 
+// Every recording is checked whole before any device is made; a refusal names the line.
 TEST_P(BadReplays, AreRefusedWithAClearMessage) {
+    const BadReplay& bad = GetParam();
+    std::string path =
+        bad.file.empty() || bad.file[0] == '/' ? bad.file : fixture(bad.file.c_str());
+    if (bad.file.empty()) {
+        path = ::testing::TempDir() + "bad-replay.rec";
+        std::ofstream(path, std::ios::binary) << bad.content;
+    }
     try {
-        vboard::loadReplay(GetParam().file[0] == '/' ? GetParam().file : fixture(GetParam().file),
-                           GetParam().device, vboard::TransportKind::Uhid);
+        vboard::loadReplay(path, bad.device, vboard::TransportKind::Uhid);
         ADD_FAILURE() << "no error";
     } catch (const vboard::BoardError& error) {
-        EXPECT_NE(std::string(error.what()).find(GetParam().error), std::string::npos)
-            << error.what();
+        EXPECT_EQ(statusOf(error), bad.status) << error.what();
+        EXPECT_NE(std::string(error.what()).find(bad.error), std::string::npos) << error.what();
     }
 }
 
+const std::string kBoard =
+    "R: 25 06 00 ff 09 01 a1 01 15 00 26 ff 00 75 08 95 01 09 02 81 02 09 03 91 02 c0\n";
+// Input report 1 of 63 data bytes, output report 2 of 7: numbered reports.
+const std::string kNumbered =
+    "R: 26 06 00 ff 09 01 a1 01 85 01 75 08 95 3f 09 01 81 02 85 02 95 07 09 01 91 02 c0\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, BadReplays,
-    ::testing::Values(BadReplay{"two-devices.rec", std::nullopt, "pick one with --device N"},
-                      BadReplay{"two-devices.rec", 2, "holds 2 device(s): no device 2"},
-                      BadReplay{"/nonexistent/a.rec", std::nullopt, "cannot read the recording"},
-                      BadReplay{"/", std::nullopt, "cannot read the recording"}));
+    ::testing::Values(
+        BadReplay{"several devices, none picked", "two-devices.rec", "", std::nullopt, 2,
+                  "pick one with --device N"},
+        BadReplay{"no such device", "two-devices.rec", "", 2, 2, "holds 2 device(s): no device 2"},
+        BadReplay{"no such file", "/nonexistent/a.rec", "", std::nullopt, 1,
+                  "cannot read the recording"},
+        BadReplay{"a folder", "/", "", std::nullopt, 1, "cannot read the recording"},
+        BadReplay{"an output report of no bytes", "",
+                  kBoard + "E: 0.000000 1 01\n# O: 0.100000 0\n", std::nullopt, 2,
+                  "line 3: an output report of no bytes"},
+        BadReplay{"an output report longer than the descriptor's", "",
+                  kBoard + "# O: 0.100000 6 00 01 02 03 04 05\nE: 0.200000 1 01\n", std::nullopt, 2,
+                  "line 2: output report of 5 data bytes, longer than the 1"},
+        BadReplay{"a numbered input report with ID 0", "", kNumbered + "E: 0.000000 2 00 01\n",
+                  std::nullopt, 2, "line 2: input report 0, an ID the descriptor does not define"},
+        BadReplay{"a numbered input report of its ID byte alone", "",
+                  kNumbered + "E: 0.000000 1 01\n", std::nullopt, 2,
+                  "line 2: input report 1 of its ID byte alone"},
+        BadReplay{"an input report with an ID byte where reports are not numbered", "",
+                  kBoard + "E: 0.000000 2 00 01\n", std::nullopt, 2,
+                  "line 2: input report of 2 bytes, over the limit of 1"}));
 
 }  // namespace

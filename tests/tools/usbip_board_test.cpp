@@ -125,6 +125,42 @@ TEST(UsbipReplies, CarryStatusLengthAndData) {
     EXPECT_EQ(Bytes(unlink.begin() + 20, unlink.begin() + 24), (Bytes{0xFF, 0xFF, 0xFF, 0x98}));
 }
 
+struct DataReply {
+    const char* what;
+    std::uint32_t endpoint;
+    std::uint32_t transferLength;
+    std::uint16_t setupLength;  // endpoint 0 only
+    std::size_t sent;           // of the answer's 8 bytes
+};
+
+// Whatever the board has to send, the answer is never longer than the host asked for: an
+// interrupt IN request waiting for a longer report, a descriptor longer than wLength.
+TEST(UsbipReplies, AreCutToWhatTheHostAskedFor) {
+    const Bytes answer = {1, 2, 3, 4, 5, 6, 7, 8};
+    const DataReply cases[] = {
+        {"interrupt IN, buffer shorter than the report", 1, 2, 0, 2},
+        {"interrupt IN, buffer longer than the report", 1, 64, 0, 8},
+        {"interrupt IN, no buffer", 1, 0, 0, 0},
+        {"control IN, wLength shorter", 0, 64, 4, 4},
+        {"control IN, buffer shorter than wLength", 0, 3, 64, 3},
+        {"control IN, both longer", 0, 255, 255, 8},
+    };
+    for (const DataReply& c : cases) {
+        usbip::Submit submit;
+        submit.seqnum = 5;
+        submit.direction = usbip::kDirectionIn;
+        submit.endpoint = c.endpoint;
+        submit.transferLength = c.transferLength;
+        submit.setup.length = c.setupLength;
+        const Bytes reply = usbip::encodeDataReply(submit, answer);
+        ASSERT_EQ(reply.size(), usbip::kHeaderSize + c.sent) << c.what;
+        EXPECT_EQ(reply[27], c.sent) << c.what;  // the actual length's low byte
+        EXPECT_EQ(Bytes(reply.begin() + usbip::kHeaderSize, reply.end()),
+                  Bytes(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(c.sent)))
+            << c.what;
+    }
+}
+
 struct DescriptorAsk {
     const char* what;
     usbip::SetupPacket setup;
@@ -173,6 +209,22 @@ INSTANTIATE_TEST_SUITE_P(
             Bytes(board::reportDescriptor().begin(), board::reportDescriptor().begin() + 2)},
         DescriptorAsk{"device qualifier: none on this board", {kStdIn, 6, 0x0600, 0, 10}, {}},
         DescriptorAsk{"a request that is not GET_DESCRIPTOR", {kStdIn, 0, 0, 0, 2}, {}}));
+
+// "D", a katakana, U+1F600: one unit, one unit, a surrogate pair.
+TEST(BoardDescriptors, CarryStringsAsUtf16) {
+    vboard::BoardIdentity identity = vboard::dorlitBoard();
+    identity.product = "D\xE3\x83\x89\xF0\x9F\x98\x80";
+    const auto answer = vboard::usb::descriptorFor(identity, {kStdIn, 6, 0x0302, 0x0409, 255});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, (Bytes{10, 3, 'D', 0, 0xC9, 0x30, 0x3D, 0xD8, 0x00, 0xDE}));
+
+    // 125 units, then a pair that would end past the 126 the length byte allows: it goes whole.
+    identity.product = std::string(125, 'x') + "\xF0\x9F\x98\x80";
+    const auto cut = vboard::usb::descriptorFor(identity, {kStdIn, 6, 0x0302, 0x0409, 255});
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->size(), 2u + 2 * 125);
+    EXPECT_EQ(cut->front(), 2 + 2 * 125);
+}
 
 struct ControlAsk {
     const char* what;
@@ -349,6 +401,46 @@ TEST(BoardFaultChoice, OptionsAndCommandsNameTheSameFaults) {
     EXPECT_EQ(command.fault, vboard::BoardFault::StringsNeverAnswered);
     EXPECT_EQ(vboard::parseCommandLine("fault").kind, vboard::CommandKind::Invalid);
     EXPECT_EQ(vboard::parseCommandLine("fault good extra").kind, vboard::CommandKind::Invalid);
+}
+
+struct ControlLine {
+    hid::SplitLine line;
+    vboard::CommandKind kind;
+    Bytes bytes;        // Input only
+    std::string error;  // Invalid only: the whole message
+};
+
+// The board's line commands, and what it answers to lines it cannot take: an error that quotes
+// at most 80 characters of the line, never the whole of it.
+TEST(ControlLines, AreTakenOrRefusedWithAShortQuote) {
+    using vboard::CommandKind;
+    const std::string longWord(200, 'z');
+    const std::string quotedWord = std::string(80, 'z') + "...";
+    const ControlLine cases[] = {
+        {{"press"}, CommandKind::Press, {}, ""},
+        {{"  release\r"}, CommandKind::Release, {}, ""},
+        {{"input 80 1 ff"}, CommandKind::Input, {0x80, 0x01, 0xFF}, ""},
+        {{""}, CommandKind::None, {}, ""},
+        {{"input"}, CommandKind::Invalid, {}, "input needs at least one hex byte"},
+        {{"input 80 100"}, CommandKind::Invalid, {}, "not a hex byte: 100"},
+        {{"input " + longWord}, CommandKind::Invalid, {}, "not a hex byte: " + quotedWord},
+        {{longWord}, CommandKind::Invalid, {}, "unknown command: " + quotedWord + " (try help)"},
+        {{"jump\x1b[2J"}, CommandKind::Invalid, {}, "unknown command: jump?[2J (try help)"},
+        {{"quit " + longWord},
+         CommandKind::Invalid,
+         {},
+         "unexpected text after the command: " + quotedWord},
+        {{longWord, true},
+         CommandKind::Invalid,
+         {},
+         "line longer than 16384 bytes refused: " + quotedWord},
+    };
+    for (const ControlLine& c : cases) {
+        const vboard::Command command = vboard::parseControlLine(c.line);
+        EXPECT_EQ(command.kind, c.kind) << c.line.text;
+        EXPECT_EQ(command.bytes, c.bytes) << c.line.text;
+        EXPECT_EQ(command.error, c.error) << c.line.text;
+    }
 }
 
 }  // namespace

@@ -1,26 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/recording/report_series.h"
+
 // A board session kept as text: the header of each device and the reports that passed, in the
 // line format of the Linux HID recorder, with our additions as comment lines.
 namespace recording {
-
-using Microseconds = std::chrono::microseconds;
-
-// One report and when it passed, on the recording's clock.
-struct TimedReport {
-    Microseconds time{0};
-    // Input: exactly as the system returned it (the report-ID byte only where the device
-    // numbers its reports). Output: as the host handed it to the system, report-ID byte first
-    // (0x00 where the device numbers none).
-    std::vector<std::uint8_t> bytes;
-};
 
 // Who a device is, as far as a recording tells.
 struct DeviceHeader {
@@ -38,8 +27,12 @@ struct DeviceHeader {
 
 struct RecordedDevice {
     DeviceHeader header;
-    std::vector<TimedReport> inputReports;   // in time order
-    std::vector<TimedReport> outputReports;  // in file order
+    // Exactly as the system returned them (the report-ID byte only where the device numbers
+    // its reports), in time order.
+    ReportSeries inputReports;
+    // As the host handed them to the system, report-ID byte first (0x00 where the device numbers
+    // none), in file order; empty unless the reader was asked to keep them.
+    ReportSeries outputReports;
 };
 
 struct Recording {

@@ -8,12 +8,15 @@
 
 #include "platform/hid/descriptor/descriptor_limits.h"
 #include "platform/hid/text/printable_text.h"
+#include "platform/hid/text/unicode_text.h"
 #include "tools/recording/recording_lines.h"
 #include "tools/recording/recording_time.h"
 #include "tools/recording/report_limits.h"
 
 namespace recording {
 namespace {
+
+using hid::descriptor::ReportKind;
 
 // Thrown inside the reader only; readRecording turns it into its result.
 struct LineFault {
@@ -25,24 +28,25 @@ class LineSource {
 public:
     explicit LineSource(std::istream& in) : in_(in) {}
 
-    // The next line without its end, or nullopt at the end of the input.
-    std::optional<std::string> next() {
-        std::string line;
+    // The next line without its end, or nullopt at the end of the input. Valid until the
+    // next call.
+    std::optional<std::string_view> next() {
+        line_.clear();
         for (;;) {
             if (position_ == filled_ && !refill()) {
-                if (line.empty() && !partial_) {
+                if (line_.empty() && !partial_) {
                     return std::nullopt;
                 }
                 partial_ = false;
                 ++number_;
-                return line;
+                return line_;
             }
             const char* start = buffer_.data() + position_;
             const char* end = buffer_.data() + filled_;
             const char* newline = std::find(start, end, '\n');
-            line.append(start, newline);
+            line_.append(start, newline);
             position_ = static_cast<std::size_t>(newline - buffer_.data());
-            if (line.size() > kMaxLineBytes) {
+            if (line_.size() > kMaxLineBytes) {
                 ++number_;
                 throw LineFault{"line longer than " + std::to_string(kMaxLineBytes) + " bytes"};
             }
@@ -50,9 +54,9 @@ public:
                 ++position_;
                 partial_ = false;
                 ++number_;
-                return line;
+                return line_;
             }
-            partial_ = !line.empty();
+            partial_ = !line_.empty();
         }
     }
 
@@ -81,10 +85,17 @@ private:
     std::size_t total_ = 0;
     std::size_t number_ = 0;
     bool partial_ = false;
+    std::string line_;  // kept from line to line, so that no line costs an allocation
 };
 
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> found;
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    return text.substr(0, text.find_last_not_of(" \t") + 1);
+}
+
+// The words of `text`, into `found`: a recording's lines are split by the million, so the
+// caller keeps one vector for all of them.
+void splitWords(std::string_view text, std::vector<std::string_view>& found) {
+    found.clear();
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
@@ -98,7 +109,6 @@ std::vector<std::string_view> words(std::string_view text) {
             found.push_back(text.substr(start, i - start));
         }
     }
-    return found;
 }
 
 // A decimal or hex number of at most `limit`; nullopt for anything else.
@@ -115,21 +125,21 @@ std::optional<unsigned long> number(std::string_view text, int base, unsigned lo
 Microseconds parseTimeOf(std::string_view text) {
     const auto time = parseTime(text);
     if (!time) {
-        throw LineFault{"time '" + hid::printableText(text) +
+        throw LineFault{"time '" + hid::printableExcerpt(text) +
                         "' is not <seconds>.<microseconds, six digits>"};
     }
     return *time;
 }
 
-// "<len> <hh> ...": the count must agree with the bytes, each two hex digits.
-std::vector<std::uint8_t> parseBytes(std::span<const std::string_view> tokens, std::size_t limit,
-                                     std::string_view what) {
+// "<len> <hh> ...", into `bytes`: the count must agree with the bytes, each two hex digits.
+void parseBytes(std::span<const std::string_view> tokens, std::size_t limit, std::string_view what,
+                std::vector<std::uint8_t>& bytes) {
     if (tokens.empty()) {
         throw LineFault{"no length of the " + std::string(what)};
     }
     const auto length = number(tokens[0], 10, kMaxLineBytes);
     if (!length) {
-        throw LineFault{"length '" + hid::printableText(tokens[0]) + "' of the " +
+        throw LineFault{"length '" + hid::printableExcerpt(tokens[0]) + "' of the " +
                         std::string(what) + " is not a decimal number"};
     }
     if (*length > limit) {
@@ -140,48 +150,55 @@ std::vector<std::uint8_t> parseBytes(std::span<const std::string_view> tokens, s
         throw LineFault{"length " + std::to_string(*length) + " of the " + std::string(what) +
                         " disagrees with its " + std::to_string(tokens.size() - 1) + " bytes"};
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(*length);
+    bytes.clear();
     for (const std::string_view token : tokens.subspan(1)) {
         const auto byte = token.size() == 2 ? number(token, 16, 0xFF) : std::nullopt;
         if (!byte) {
-            throw LineFault{"'" + hid::printableText(token) + "' in the " + std::string(what) +
+            throw LineFault{"'" + hid::printableExcerpt(token) + "' in the " + std::string(what) +
                             " is not a two-digit hex byte"};
         }
         bytes.push_back(static_cast<std::uint8_t>(*byte));
     }
-    return bytes;
 }
 
 // readDescriptorLine's rule, failing with a LineFault.
 std::vector<std::uint8_t> parseDescriptor(std::string_view rest, std::size_t limit) {
-    std::vector<std::uint8_t> descriptor = parseBytes(words(rest), limit, "report descriptor");
+    std::vector<std::string_view> tokens;
+    splitWords(rest, tokens);
+    std::vector<std::uint8_t> descriptor;
+    parseBytes(tokens, limit, "report descriptor", descriptor);
     if (descriptor.empty()) {
         throw LineFault{"an empty report descriptor"};
     }
     return descriptor;
 }
 
-TimedReport parseTimedReport(std::string_view rest, std::size_t limit, std::string_view what) {
-    const auto tokens = words(rest);
+// "<sec>.<usec> <len> <hh> ...": the time, and the bytes into `bytes`; `tokens` is room for the
+// line's words.
+Microseconds parseTimedReport(std::string_view rest, std::size_t limit, std::string_view what,
+                              std::vector<std::string_view>& tokens,
+                              std::vector<std::uint8_t>& bytes) {
+    splitWords(rest, tokens);
     if (tokens.empty()) {
         throw LineFault{"no time of the " + std::string(what)};
     }
-    TimedReport report;
-    report.time = parseTimeOf(tokens[0]);
-    report.bytes = parseBytes(std::span(tokens).subspan(1), limit, what);
-    return report;
+    const Microseconds time = parseTimeOf(tokens[0]);
+    parseBytes(std::span(tokens).subspan(1), limit, what, bytes);
+    return time;
 }
 
 class Reader {
 public:
-    explicit Reader(std::vector<std::string>& warnings) : warnings_(warnings) {}
+    Reader(std::vector<std::string>& warnings, OutputReports outputs)
+        : warnings_(warnings), keepOutputs_(outputs == OutputReports::Keep) {}
 
     void take(std::string_view line, std::size_t lineNumber) {
         number_ = lineNumber;
-        while (!line.empty() &&
-               (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
-            line.remove_suffix(1);
+        if (lineNumber == 1) {
+            line = hid::withoutByteOrderMark(line);  // as editors on Windows save UTF-8
+        }
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);  // a CR LF line end
         }
         if (line.find_first_not_of(" \t") == std::string_view::npos) {
             return;
@@ -193,12 +210,15 @@ public:
         if (line.size() < 2 || line[1] != ':' || (line.size() > 2 && line[2] != ' ')) {
             throw LineFault{"not a recording line (a letter, ':' and a space)"};
         }
-        const std::string_view rest = line.size() > 3 ? line.substr(3) : std::string_view{};
+        // Texts keep their trailing blanks, which a device's name may well have; other tools
+        // leave blanks after numbers.
+        const std::string_view text = line.size() > 3 ? line.substr(3) : std::string_view{};
+        const std::string_view rest = withoutTrailingBlanks(text);
         switch (line.front()) {
             case lines::kDevice: {
                 const auto index = number(rest, 10, kMaxDevices - 1);
                 if (!index) {
-                    throw LineFault{"device index '" + hid::printableText(rest) +
+                    throw LineFault{"device index '" + hid::printableExcerpt(rest) +
                                     "' is not from 0 to " + std::to_string(kMaxDevices - 1)};
                 }
                 current_ = static_cast<unsigned>(*index);
@@ -208,10 +228,10 @@ public:
                 takeDescriptor(rest);
                 return;
             case lines::kName:
-                device().header.name = hid::printableText(rest);
+                device().header.name = hid::printableText(text);
                 return;
             case lines::kPhysicalPath:
-                device().header.physicalPath = hid::printableText(rest);
+                device().header.physicalPath = hid::printableText(text);
                 return;
             case lines::kIdentity:
                 takeIdentity(rest);
@@ -272,13 +292,12 @@ private:
             if (recording_.clockOrigin) {
                 throw LineFault{"a second clock origin (# T:)"};
             }
-            recording_.clockOrigin = parseTimeOf(line.substr(lines::kClockOrigin.size()));
+            recording_.clockOrigin =
+                parseTimeOf(withoutTrailingBlanks(line.substr(lines::kClockOrigin.size())));
         } else if (line.starts_with(lines::kUsbString)) {
             takeUsbString(line.substr(lines::kUsbString.size()));
         } else if (line.starts_with(lines::kOutput)) {
-            // Appended by other programs as they write, so not always in time order.
-            device().outputReports.push_back(parseTimedReport(line.substr(lines::kOutput.size()),
-                                                              kMaxLineBytes, "output report"));
+            takeOutput(line.substr(lines::kOutput.size()));
         }
     }
 
@@ -294,7 +313,7 @@ private:
         } else if (kind == lines::kSerialNumber) {
             header.serialNumber = text;
         } else {
-            throw LineFault{"unknown USB string '" + hid::printableText(kind) + "' (" +
+            throw LineFault{"unknown USB string '" + hid::printableExcerpt(kind) + "' (" +
                             std::string(lines::kManufacturer) + ", " +
                             std::string(lines::kProduct) + " or " +
                             std::string(lines::kSerialNumber) + ")"};
@@ -317,12 +336,12 @@ private:
     }
 
     void takeIdentity(std::string_view rest) {
-        const auto tokens = words(rest);
+        splitWords(rest, tokens_);
         std::array<unsigned long, 3> values{};
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const auto value = i < tokens.size() ? number(tokens[i], 16, 0xFFFF) : std::nullopt;
-            if (!value || tokens.size() != values.size()) {
-                throw LineFault{"identity '" + hid::printableText(rest) +
+            const auto value = i < tokens_.size() ? number(tokens_[i], 16, 0xFFFF) : std::nullopt;
+            if (!value || tokens_.size() != values.size()) {
+                throw LineFault{"identity '" + hid::printableExcerpt(rest) +
                                 "' is not <bus> <vendor> <product> in hex"};
             }
             values[i] = *value;
@@ -333,28 +352,55 @@ private:
         header.productId = static_cast<std::uint16_t>(values[2]);
     }
 
-    void takeInput(std::string_view rest) {
-        RecordedDevice& target = device();
+    // The limits of the current device's descriptor, which must have come before `what`.
+    const ReportLimits& limitsBefore(const char* what) {
+        device();
         const auto& limits = limits_[current_];
         if (!limits) {
-            throw LineFault{"an input report (E:) before the report descriptor (R:) of device " +
+            throw LineFault{std::string(what) + " before the report descriptor (R:) of device " +
                             std::to_string(current_)};
         }
-        TimedReport report = parseTimedReport(rest, limits->largestInput, "input report");
-        if (report.bytes.empty()) {
-            throw LineFault{"an input report of no bytes"};
+        return *limits;
+    }
+
+    void checkReport(const ReportLimits& limits, ReportKind kind) {
+        if (const auto fault = reportFault(limits, kind, bytes_)) {
+            throw LineFault{*fault};
         }
+    }
+
+    void takeInput(std::string_view rest) {
+        const ReportLimits& limits = limitsBefore("an input report (E:)");
+        const Microseconds time =
+            parseTimedReport(rest, limits.largestInput, "input report", tokens_, bytes_);
+        checkReport(limits, ReportKind::Input);
         // All devices of a file share one clock.
-        if (report.time < lastInputTime_) {
-            throw LineFault{"time " + formatTime(report.time) + " goes back from " +
+        if (time < lastInputTime_) {
+            throw LineFault{"time " + formatTime(time) + " goes back from " +
                             formatTime(lastInputTime_)};
         }
-        lastInputTime_ = report.time;
-        target.inputReports.push_back(std::move(report));
+        lastInputTime_ = time;
+        recording_.devices[current_].inputReports.add(time, bytes_);
+    }
+
+    // Appended by other programs as they write, so not always in time order. Checked always,
+    // kept only where asked for: nothing plays them.
+    void takeOutput(std::string_view rest) {
+        const ReportLimits& limits = limitsBefore("an output report (# O:)");
+        const Microseconds time =
+            parseTimedReport(rest, kMaxLineBytes, "output report", tokens_, bytes_);
+        checkReport(limits, ReportKind::Output);
+        if (keepOutputs_) {
+            recording_.devices[current_].outputReports.add(time, bytes_);
+        }
     }
 
     std::vector<std::string>& warnings_;
+    bool keepOutputs_;
     std::size_t number_ = 0;  // of the line being taken
+    // Room for one line's words and bytes, kept from line to line.
+    std::vector<std::string_view> tokens_;
+    std::vector<std::uint8_t> bytes_;
     Recording recording_;
     std::vector<std::optional<ReportLimits>> limits_;
     std::vector<std::size_t> firstLines_;
@@ -382,9 +428,10 @@ std::variant<std::vector<std::uint8_t>, std::string> readDescriptorLine(std::str
 }
 
 std::variant<Recording, ReadError> readRecording(std::istream& in,
-                                                 std::vector<std::string>& warnings) {
+                                                 std::vector<std::string>& warnings,
+                                                 OutputReports outputs) {
     LineSource source(in);
-    Reader reader(warnings);
+    Reader reader(warnings, outputs);
     try {
         while (const auto line = source.next()) {
             reader.take(*line, source.number());

@@ -25,14 +25,22 @@ struct ReadError {
     std::string text() const;
 };
 
+// Whether readRecording keeps the output reports (# O:) that it checks: nothing plays them, and
+// a recording may hold millions.
+enum class OutputReports { Check, Keep };
+
 // Reads a whole recording: the Linux HID recorder's lines, also as other tools write them
-// (padded seconds, trailing blanks, D: and B: lines, decode comments), and our comment lines.
-// Returns the first error, or the recording with every device checked: a descriptor of at
-// most hid::descriptor::kMaxKernelDescriptorBytes that the kernel would take, before any event;
-// each length agrees with its bytes; input times never go backwards; no input report beyond the
-// descriptor's longest. `warnings` gets one line for lines of unknown kinds, which are skipped.
+// (padded seconds, trailing blanks, D: and B: lines, decode comments, a byte-order mark), and
+// our comment lines. Returns the first error, or the recording with every device checked: a
+// descriptor of at most hid::descriptor::kMaxKernelDescriptorBytes that the kernel would take,
+// before any report; each length agrees with its bytes; input times never go backwards; every
+// input and output report passes reportFault() against the descriptor (its ID defined for its
+// kind where reports are numbered, absent where not; some data, no more than its report's).
+// `warnings` gets one line for lines of unknown kinds, which are skipped. Time linear in the
+// file; memory about the reports' bytes and 12 bytes a report, no more.
 std::variant<Recording, ReadError> readRecording(std::istream& in,
-                                                 std::vector<std::string>& warnings);
+                                                 std::vector<std::string>& warnings,
+                                                 OutputReports outputs);
 
 // The report descriptor of an R: line, from what follows "R:": its length in decimal, then
 // that many bytes of two hex digits each, at least one and at most `limit`. The bytes, or what

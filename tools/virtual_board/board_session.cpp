@@ -76,6 +76,9 @@ void BoardSession::handleStandardInput() {
         }
         // End of the control input: the board stays plugged until a signal ends it.
         inputOpen_ = false;
+        if (const auto last = lines_.finish(); last && !keys_) {
+            quit_ = !execute(parseControlLine(*last));
+        }
         return;
     }
     if (keys_) {
@@ -84,11 +87,12 @@ void BoardSession::handleStandardInput() {
         }
         return;
     }
-    pendingLine_.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t end; !quit_ && (end = pendingLine_.find('\n')) != std::string::npos;) {
-        const std::string line = pendingLine_.substr(0, end);
-        pendingLine_.erase(0, end + 1);
-        quit_ = !execute(parseCommandLine(line));
+    for (const hid::SplitLine& line :
+         lines_.add(std::string_view(buffer, static_cast<std::size_t>(n)))) {
+        quit_ = !execute(parseControlLine(line));
+        if (quit_) {
+            break;
+        }
     }
 }
 

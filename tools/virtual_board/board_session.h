@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/hid/text/line_splitter.h"
 #include "tools/virtual_board/board_transport.h"
 #include "tools/virtual_board/control_command.h"
 
@@ -32,7 +33,7 @@ private:
     bool inputOpen_ = true;
     bool int1Pressed_ = false;
     bool quit_ = false;
-    std::string pendingLine_;
+    hid::LineSplitter lines_{kMaxControlLineBytes};
 };
 
 }  // namespace vboard

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/hid/text/hex_text.h"
+#include "platform/hid/text/unicode_text.h"
 #include "tools/virtual_board/board_error.h"
 
 namespace vboard {
@@ -88,9 +89,13 @@ void GadgetTransport::build() {
 
     const std::string strings = gadgetDir_ + "/strings/0x409";
     tree_.makeFolder(strings);
-    write(strings + "/manufacturer", identity_.manufacturer);
-    write(strings + "/product", identity_.product);
-    write(strings + "/serialnumber", identity_.serialNumber);
+    // configfs refuses a string over 126 bytes (USB_MAX_STRING_LEN) and so the whole gadget.
+    constexpr std::size_t kLongestString = 126;
+    for (const auto& [name, text] : {std::pair{"/manufacturer", &identity_.manufacturer},
+                                     std::pair{"/product", &identity_.product},
+                                     std::pair{"/serialnumber", &identity_.serialNumber}}) {
+        write(strings + name, hid::utf8Prefix(*text, kLongestString));
+    }
 
     const std::string config = gadgetDir_ + "/configs/c.1";
     tree_.makeFolder(config);

@@ -55,11 +55,7 @@ int replay(const vboard::BoardOptions& options) {
     for (const std::string& warning : source.warnings) {
         std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
     }
-    std::vector<recording::Microseconds> times;
-    for (const auto& report : source.inputReports) {
-        times.push_back(report.time);
-    }
-    auto round = vboard::scheduleRound(times, options.replayTiming);
+    auto round = vboard::scheduleRound(source.inputReports.times(), options.replayTiming);
     if (const auto* error = std::get_if<std::string>(&round)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error->c_str());
         return 2;
@@ -130,6 +126,9 @@ int main(int argc, char** argv) {
             std::printf("%s\n", vboard::commandHelp());
         }
         return vboard::BoardSession(*transport, keys).run();
+    } catch (const vboard::ReplayRefused& refusal) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refusal.what());
+        return 2;
     } catch (const vboard::BoardError& failure) {
         std::fprintf(stderr, "%s: %s\n", kProgram, failure.what());
         return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <variant>
 
 #include "platform/hid/text/printable_text.h"
@@ -20,18 +21,17 @@ namespace {
 // length becomes.
 constexpr std::size_t kLargestGadgetReport = 1024;
 
-const recording::RecordedDevice& pickDevice(const recording::Recording& read,
-                                            std::optional<unsigned> device,
-                                            const std::string& file) {
+recording::RecordedDevice& pickDevice(recording::Recording& read, std::optional<unsigned> device,
+                                      const std::string& file) {
     const std::size_t count = read.devices.size();
     if (device && *device >= count) {
-        throw BoardError(file + " holds " + std::to_string(count) + " device(s): no device " +
-                         std::to_string(*device));
+        throw ReplayRefused(file + " holds " + std::to_string(count) + " device(s): no device " +
+                            std::to_string(*device));
     }
     if (!device && count > 1) {
-        throw BoardError(file + " holds " + std::to_string(count) +
-                         " devices: pick one with --device N (0 to " + std::to_string(count - 1) +
-                         ")");
+        throw ReplayRefused(file + " holds " + std::to_string(count) +
+                            " devices: pick one with --device N (0 to " +
+                            std::to_string(count - 1) + ")");
     }
     return read.devices[device.value_or(0)];
 }
@@ -39,18 +39,19 @@ const recording::RecordedDevice& pickDevice(const recording::Recording& read,
 void checkTransportTakes(const ReplaySource& source, TransportKind transport,
                          const std::string& file) {
     if (transport == TransportKind::Uhid) {
-        for (const auto& report : source.inputReports) {
+        for (std::size_t i = 0; i < source.inputReports.size(); ++i) {
+            const auto report = source.inputReports[i];
             if (report.bytes.size() > UHID_DATA_MAX) {
-                throw BoardError(
+                throw ReplayRefused(
                     file + ": the input report at " + recording::formatTime(report.time) +
                     " s has " + std::to_string(report.bytes.size()) +
                     " bytes, more than uhid takes (" + std::to_string(UHID_DATA_MAX) + ")");
             }
         }
     } else if (source.identity.reportLength > kLargestGadgetReport) {
-        throw BoardError(file + ": reports of " + std::to_string(source.identity.reportLength) +
-                         " bytes, more than a USB HID gadget's endpoint takes (" +
-                         std::to_string(kLargestGadgetReport) + ")");
+        throw ReplayRefused(file + ": reports of " + std::to_string(source.identity.reportLength) +
+                            " bytes, more than a USB HID gadget's endpoint takes (" +
+                            std::to_string(kLargestGadgetReport) + ")");
     }
 }
 
@@ -65,15 +66,17 @@ ReplaySource loadReplay(const std::string& path, std::optional<unsigned> device,
         throw BoardError("cannot read the recording " + file);
     }
     ReplaySource source;
-    auto result = recording::readRecording(in, source.warnings);
+    // The output reports are checked as they are read, but a replay only prints those the
+    // host sends: the recorded ones are not kept.
+    auto result = recording::readRecording(in, source.warnings, recording::OutputReports::Check);
     if (const auto* error = std::get_if<recording::ReadError>(&result)) {
-        throw BoardError(file + ": " + error->text());
+        throw ReplayRefused(file + ": " + error->text());
     }
     for (std::string& warning : source.warnings) {
         warning = file + ": " + warning;
     }
-    const recording::Recording& read = std::get<recording::Recording>(result);
-    const recording::RecordedDevice& picked = pickDevice(read, device, file);
+    recording::Recording& read = std::get<recording::Recording>(result);
+    recording::RecordedDevice& picked = pickDevice(read, device, file);
     const recording::DeviceHeader& header = picked.header;
     // The reader has checked the descriptor against the same limits.
     const auto limits = recording::reportLimits(header.reportDescriptor);
@@ -92,7 +95,7 @@ ReplaySource loadReplay(const std::string& path, std::optional<unsigned> device,
     identity.reportLength = static_cast<std::uint16_t>(
         std::max<std::size_t>({limits->largestInput, limits->largestOutput, 1}));
     source.bus = header.bus;
-    source.inputReports = picked.inputReports;
+    source.inputReports = std::move(picked.inputReports);
     checkTransportTakes(source, transport, file);
     return source;
 }

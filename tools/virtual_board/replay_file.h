@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/recording/recording.h"
+#include "tools/virtual_board/board_error.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_options.h"
 
@@ -15,14 +16,21 @@ namespace vboard {
 struct ReplaySource {
     BoardIdentity identity;
     std::uint16_t bus = 0;  // uhid: the bus the device claims
-    std::vector<recording::TimedReport> inputReports;
+    recording::ReportSeries inputReports;
     std::vector<std::string> warnings;  // about lines the reader skipped
 };
 
+// A recording that the replay refuses as given: not a valid recording (every report is checked
+// against its descriptor), no such device in it, or a report the transport cannot carry. The
+// program ends with the usage status, as for bad options.
+class ReplayRefused : public BoardError {
+public:
+    using BoardError::BoardError;
+};
+
 // Reads the recording at `path` and picks device `device` of it (needed where it holds more
-// than one). Throws BoardError, with the line where there is one, for a file that cannot be
-// read, is not a valid recording, or holds a report `transport` cannot carry; nothing is made
-// in the system before.
+// than one). Throws ReplayRefused, with the line where there is one, for a recording it
+// refuses, and BoardError for a file that cannot be read; nothing is made in the system before.
 ReplaySource loadReplay(const std::string& path, std::optional<unsigned> device,
                         TransportKind transport);
 

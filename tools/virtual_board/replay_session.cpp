@@ -121,12 +121,11 @@ bool ReplaySession::sendDue(Clock::time_point now) {
 }
 
 bool ReplaySession::send(const ScheduledReport& report) {
-    const std::vector<std::uint8_t>& bytes = source_.inputReports[report.index].bytes;
-    const std::span<const std::uint8_t> all(bytes);
+    const std::span<const std::uint8_t> bytes = source_.inputReports[report.index].bytes;
     // With numbered reports the recorded bytes start with the ID, which the transport adds.
     const bool taken = source_.identity.numberedReports
-                           ? transport_.sendInput(bytes.front(), all.subspan(1))
-                           : transport_.sendInput(0, all);
+                           ? transport_.sendInput(bytes.front(), bytes.subspan(1))
+                           : transport_.sendInput(0, bytes);
     sent_ += taken ? 1 : 0;
     return taken;
 }

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/hid/descriptor/descriptor_limits.h"
+#include "platform/hid/text/unicode_text.h"
 #include "tools/virtual_board/board_error.h"
 
 namespace vboard {
@@ -33,10 +35,11 @@ std::string openFailure(const std::string& path, int error) {
     }
 }
 
+// `text` into one of uhid's fixed fields, cut where it must be between two characters.
 void copyText(char* target, std::size_t capacity, const std::string& text) {
-    const std::size_t n = std::min(text.size(), capacity - 1);
-    std::memcpy(target, text.data(), n);
-    target[n] = '\0';
+    const std::string_view fits = hid::utf8Prefix(text, capacity - 1);
+    std::memcpy(target, fits.data(), fits.size());
+    target[fits.size()] = '\0';
 }
 
 }  // namespace

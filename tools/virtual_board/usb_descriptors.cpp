@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/text/unicode_text.h"
 #include "tools/virtual_board/usb_requests.h"
 
 namespace vboard::usb {
@@ -113,14 +114,19 @@ std::vector<std::uint8_t> configurationDescriptor(const BoardIdentity& identity)
     // clang-format on
 }
 
-// UTF-16LE of plain text; anything outside ASCII becomes '?', as the board's strings are ASCII.
-std::vector<std::uint8_t> stringDescriptor(std::string_view text) {
-    const std::size_t units = std::min(text.size(), kLongestString);
+// The string's UTF-16LE, as USB carries strings: characters beyond the Basic Multilingual Plane
+// as surrogate pairs, cut to what the descriptor's length byte allows, never inside a pair.
+std::vector<std::uint8_t> stringDescriptor(std::string_view utf8) {
+    const std::u16string text = hid::utf16FromUtf8(utf8);
+    std::size_t units = std::min(text.size(), kLongestString);
+    if (units > 0 && units < text.size() && text[units - 1] >= 0xD800 &&
+        text[units - 1] <= 0xDBFF) {
+        --units;  // the pair's second half would be cut off
+    }
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(2 + 2 * units), kStringType};
     for (std::size_t i = 0; i < units; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        bytes.push_back(c < 0x80 ? c : '?');
-        bytes.push_back(0);
+        bytes.push_back(static_cast<std::uint8_t>(text[i] & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(text[i] >> 8));
     }
     return bytes;
 }

@@ -103,6 +103,15 @@ std::vector<std::uint8_t> encodeSubmitReply(std::uint32_t seqnum, std::int32_t s
     return bytes;
 }
 
+std::vector<std::uint8_t> encodeDataReply(const Submit& submit,
+                                          std::span<const std::uint8_t> data) {
+    std::size_t size = std::min<std::size_t>(data.size(), submit.transferLength);
+    if (submit.endpoint == 0) {
+        size = std::min<std::size_t>(size, submit.setup.length);
+    }
+    return encodeSubmitReply(submit.seqnum, 0, static_cast<std::uint32_t>(size), data.first(size));
+}
+
 std::vector<std::uint8_t> encodeUnlinkReply(std::uint32_t seqnum, std::int32_t status) {
     return replyHeader(kRetUnlink, seqnum, status);
 }

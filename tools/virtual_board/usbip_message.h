@@ -68,6 +68,11 @@ std::vector<std::uint8_t> encodeSubmitReply(std::uint32_t seqnum, std::int32_t s
                                             std::uint32_t actualLength,
                                             std::span<const std::uint8_t> inData = {});
 
+// The USBIP_RET_SUBMIT that answers the IN request `submit` with `data`, cut to what the host
+// asked for: the buffer's length, and on endpoint 0 the setup packet's wLength as well.
+// vhci_hcd drops the device on a longer answer.
+std::vector<std::uint8_t> encodeDataReply(const Submit& submit, std::span<const std::uint8_t> data);
+
 // USBIP_RET_UNLINK for unlink request `seqnum`: -ECONNRESET when the URB was still held, 0
 // when it had been answered already.
 std::vector<std::uint8_t> encodeUnlinkReply(std::uint32_t seqnum, std::int32_t status);

@@ -87,9 +87,8 @@ bool UsbipTransport::sendInput(std::uint8_t reportId, std::span<const std::uint8
         heldInput_ = std::move(report);  // the endpoint keeps the latest until the host polls
         return true;
     }
-    const std::uint32_t seqnum = inputRequests_.front();
+    reply(usbip::encodeDataReply(inputRequests_.front(), report));
     inputRequests_.pop_front();
-    reply(usbip::encodeSubmitReply(seqnum, 0, static_cast<std::uint32_t>(report.size()), report));
     return true;
 }
 
@@ -126,10 +125,10 @@ bool UsbipTransport::answer(const usbip::Submit& submit, std::vector<OutputRepor
     if (submit.direction == usbip::kDirectionIn) {
         hostAskedForInput_ = true;
         if (heldInput_) {
-            replyData(submit, *heldInput_);
+            reply(usbip::encodeDataReply(submit, *heldInput_));
             heldInput_.reset();
         } else {
-            inputRequests_.push_back(submit.seqnum);
+            inputRequests_.push_back(submit);
         }
         return true;
     }
@@ -155,7 +154,7 @@ bool UsbipTransport::answerControl(const usbip::Submit& submit,
         case ControlAnswer::Kind::Hold:
             return false;
         case ControlAnswer::Kind::Data:
-            replyData(submit, answer.data);
+            reply(usbip::encodeDataReply(submit, answer.data));
             return true;
         case ControlAnswer::Kind::Stall:
             reply(usbip::encodeSubmitReply(submit.seqnum, -EPIPE, 0));
@@ -172,7 +171,9 @@ void UsbipTransport::answerUnlink(const usbip::Unlink& unlink) {
     const auto held =
         std::find_if(heldByFault_.begin(), heldByFault_.end(),
                      [&](const usbip::Submit& s) { return s.seqnum == unlink.victim; });
-    const auto waiting = std::find(inputRequests_.begin(), inputRequests_.end(), unlink.victim);
+    const auto waiting =
+        std::find_if(inputRequests_.begin(), inputRequests_.end(),
+                     [&](const usbip::Submit& s) { return s.seqnum == unlink.victim; });
     bool wasHeld = false;
     if (held != heldByFault_.end()) {
         events_.push_back("the host gave up a held request");
@@ -183,16 +184,6 @@ void UsbipTransport::answerUnlink(const usbip::Unlink& unlink) {
         wasHeld = true;
     }
     reply(usbip::encodeUnlinkReply(unlink.seqnum, wasHeld ? -ECONNRESET : 0));
-}
-
-void UsbipTransport::replyData(const usbip::Submit& submit, std::span<const std::uint8_t> data) {
-    // Never more than the host asked for: vhci_hcd drops the device on an overlong answer.
-    std::size_t size = std::min<std::size_t>(data.size(), submit.transferLength);
-    if (submit.endpoint == 0) {
-        size = std::min<std::size_t>(size, submit.setup.length);
-    }
-    reply(usbip::encodeSubmitReply(submit.seqnum, 0, static_cast<std::uint32_t>(size),
-                                   data.first(size)));
 }
 
 void UsbipTransport::reply(const std::vector<std::uint8_t>& bytes) {

@@ -43,7 +43,6 @@ private:
     bool answerControl(const usbip::Submit& submit, std::vector<OutputReport>& reports);
     void answerUnlink(const usbip::Unlink& unlink);
     void reply(const std::vector<std::uint8_t>& bytes);
-    void replyData(const usbip::Submit& submit, std::span<const std::uint8_t> data);
     void dropConnection();
 
     BoardIdentity identity_;
@@ -54,7 +53,7 @@ private:
     // socket is open, as the kernel frees the port itself once the socket ends.
     VhciPort port_;
     std::vector<usbip::Submit> heldByFault_;
-    std::deque<std::uint32_t> inputRequests_;             // interrupt IN URBs waiting for a report
+    std::deque<usbip::Submit> inputRequests_;             // interrupt IN URBs waiting for a report
     std::optional<std::vector<std::uint8_t>> heldInput_;  // a report sent before the host asked
     bool hostAskedForInput_ = false;
     std::vector<std::string> events_;

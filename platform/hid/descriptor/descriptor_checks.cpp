@@ -144,6 +144,19 @@ std::string invertedRangeText(const Field& field) {
     return text;
 }
 
+// A usage range needs both bounds; hosts read a lone one differently.
+void checkUsageRangeBounds(const Field& field, const std::string& item, Checker& check) {
+    if (field.usageMinItem && !field.usageMaxItem) {
+        check.warning(ProblemKind::UsageRangeHalfOpen, field.usageMinItem->offset,
+                      "Usage Minimum with no Usage Maximum before the " + item +
+                          ": hosts take no usages from it");
+    } else if (field.usageMaxItem && !field.usageMinItem) {
+        check.warning(ProblemKind::UsageRangeHalfOpen, field.usageMaxItem->offset,
+                      "Usage Maximum with no Usage Minimum before the " + item +
+                          ": hosts read it differently (Linux starts the range at usage 0)");
+    }
+}
+
 void checkFields(const ReportLayout& layout, Checker& check) {
     std::set<std::size_t> rangesReported;
     bool anyNumbered = false;
@@ -193,8 +206,17 @@ void checkFields(const ReportLayout& layout, Checker& check) {
                                 " above Usage Maximum " + hexNumber(field.usageRange->second, 2) +
                                 ": hosts give the field no usages");
             }
-            if (field.usages.empty() && !field.usageMinItem && !field.usageMaxItem &&
-                field.bits() > 0) {
+            checkUsageRangeBounds(field, item, check);
+            const bool hasUsage = !field.usages.empty() || field.usageMinItem || field.usageMaxItem;
+            // Without the item the field has no size or count at all, reported above.
+            const bool noSize = field.size == 0 && field.reportSizeItem;
+            const bool noCount = field.count == 0 && field.reportCountItem;
+            if (hasUsage && (noSize || noCount)) {
+                check.warning(ProblemKind::FieldCarriesNothing, field.itemOffset,
+                              item + " with Report " + (noSize ? "Size 0" : "Count 0") +
+                                  " carries nothing: hosts give its usages no values");
+            }
+            if (!hasUsage && field.bits() > 0) {
                 check.warning(ProblemKind::FieldWithoutUsage, field.itemOffset,
                               item +
                                   " carries data but no usage: hosts do not know what its "
@@ -212,6 +234,14 @@ void checkLengths(const ReportLayout& layout, std::optional<std::size_t> packetB
         }
         const std::size_t at = report.fields.back().itemOffset;
         const std::string name = reportName(report);
+        if (report.lengthOverflows()) {
+            // Its length is beyond counting: no figure of it would be true.
+            check.error(ProblemKind::ReportTooLong, at,
+                        name +
+                            " too long to count (its fields add up to more than 2^40 bits): "
+                            "hosts refuse the descriptor");
+            continue;
+        }
         if (report.bits > kMaxReportDataBytes * 8) {
             check.error(ProblemKind::ReportTooLong, at,
                         name + " longer than " + std::to_string(kMaxReportDataBytes) +

@@ -35,6 +35,8 @@ enum class ProblemKind : std::uint8_t {
     ReportTooLong,
     ReportLongerThanPacket,
     FieldWithoutUsage,
+    FieldCarriesNothing,
+    UsageRangeHalfOpen,
 };
 
 struct Problem {

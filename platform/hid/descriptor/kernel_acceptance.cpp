@@ -36,9 +36,13 @@ std::uint16_t longest(const ReportLayout& layout, ReportKind kind) {
 
 }  // namespace
 
+bool kernelAccepts(const DescriptorReading& reading) {
+    return std::none_of(reading.problems.begin(), reading.problems.end(), kernelRefuses);
+}
+
 std::optional<ReportFraming> kernelReportFraming(std::span<const std::uint8_t> bytes) {
     const DescriptorReading reading = readDescriptor(bytes);
-    if (std::any_of(reading.problems.begin(), reading.problems.end(), kernelRefuses)) {
+    if (!kernelAccepts(reading)) {
         return std::nullopt;
     }
     ReportFraming layout;

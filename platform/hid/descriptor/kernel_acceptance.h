@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/hid/descriptor/descriptor_checks.h"
+#include "platform/hid/descriptor/descriptor_reading.h"
 #include "platform/hid/hid_types.h"
 
 namespace hid::descriptor {
@@ -27,5 +28,9 @@ struct ReportFraming {
 // above 12288, unbalanced collections, a Pop with nothing pushed or a Push beyond four levels,
 // or a report longer than kMaxReportDataBytes.
 std::optional<ReportFraming> kernelReportFraming(std::span<const std::uint8_t> descriptor);
+
+// Whether the kernel takes the descriptor read as `reading`: the same rule, for a caller that
+// needs more of the reading than the framing. Any thread.
+bool kernelAccepts(const DescriptorReading& reading);
 
 }  // namespace hid::descriptor

@@ -59,12 +59,18 @@ struct Field {
     bool isSigned() const { return logicalMin < 0; }
 };
 
+// Report lengths stop growing here, far beyond anything a host takes, so sums cannot overflow.
+inline constexpr std::uint64_t kBitsCeiling = std::uint64_t{1} << 40;
+
 // All fields of one report kind and ID, in descriptor order.
 struct Report {
     ReportKind kind = ReportKind::Input;
     std::uint32_t id = 0;    // 0 where the device numbers no reports
-    std::uint64_t bits = 0;  // without the report-ID byte
+    std::uint64_t bits = 0;  // without the report-ID byte; kBitsCeiling once it overflows
     std::vector<Field> fields;
+
+    // Whether the fields add up to more bits than can be counted: `bits` then says nothing.
+    bool lengthOverflows() const { return bits >= kBitsCeiling; }
 
     // The bytes on the wire: the data rounded up, plus the ID byte of a numbered report.
     std::uint64_t bytesWithId() const { return (bits + 7) / 8 + (id != 0 ? 1 : 0); }
@@ -80,8 +86,6 @@ struct ReportLayout {
 
 // What a Push keeps and a Pop gives back; hosts refuse deeper stacks.
 inline constexpr std::size_t kMaxPushDepth = 4;
-// Report lengths stop growing here, far beyond anything a host takes, so sums cannot overflow.
-inline constexpr std::uint64_t kBitsCeiling = std::uint64_t{1} << 40;
 
 // A Unit Exponent item's value: one nibble is four-bit two's complement, as descriptors write
 // it (0x0D is -3); wider data is signed as usual. Any thread.

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/hid/text/unicode_text.h"
+
 namespace hid::hidraw {
 namespace {
 
 constexpr std::uint8_t kStringDescriptorType = 0x03;
-
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hid/text/unicode_text.h"
+
 namespace hid {
 namespace {
 
@@ -28,13 +30,6 @@ char toAnsi(char32_t character) {
         }
     }
     return kReplacement;
-}
-
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 }  // namespace

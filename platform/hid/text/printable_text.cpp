@@ -30,4 +30,15 @@ std::string printableText(std::string_view utf8) {
     return out;
 }
 
+std::string printableExcerpt(std::string_view utf8, std::size_t characters) {
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // Continuation bytes (10xxxxxx) belong to the character before them.
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && started++ == characters) {
+            return printableText(utf8.substr(0, i)) + "...";
+        }
+    }
+    return printableText(utf8);
+}
+
 }  // namespace hid

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,13 @@ namespace hid {
 // character (C0, DEL, and C1 as UTF-8 writes it) becomes '?'; everything else, invalid UTF-8
 // included, stays as it is. Any thread.
 std::string printableText(std::string_view utf8);
+
+// How much of what a user gave an error line quotes: enough to recognise it, never a whole
+// file's worth.
+inline constexpr std::size_t kQuotedCharacters = 80;
+
+// The first `characters` characters of `utf8` (UTF-8 sequences counted as one), made printable,
+// with "..." after them where the text goes on. Any thread.
+std::string printableExcerpt(std::string_view utf8, std::size_t characters = kQuotedCharacters);
 
 }  // namespace hid

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a recording file. Besides the sanitizers' checks, what the
-// reader takes must keep its limits, and each device written back and read again must come
-// back the same.
+// reader takes must keep its limits, every report must fit its descriptor, and each device
+// written back and read again must come back the same.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -24,7 +25,7 @@ void require(bool condition) {
 std::variant<recording::Recording, recording::ReadError> read(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> warnings;
-    return recording::readRecording(in, warnings);
+    return recording::readRecording(in, warnings, recording::OutputReports::Keep);
 }
 
 void checkLimits(const recording::RecordedDevice& device) {
@@ -32,20 +33,27 @@ void checkLimits(const recording::RecordedDevice& device) {
     require(!descriptor.empty() && descriptor.size() <= hid::descriptor::kMaxKernelDescriptorBytes);
     const auto limits = recording::reportLimits(descriptor);
     require(limits.has_value());
+    using hid::descriptor::ReportKind;
     for (std::size_t i = 0; i < device.inputReports.size(); ++i) {
-        const auto& report = device.inputReports[i];
+        const auto report = device.inputReports[i];
         require(!report.bytes.empty() && report.bytes.size() <= limits->largestInput);
+        require(!recording::reportFault(*limits, ReportKind::Input, report.bytes));
         require(i == 0 || device.inputReports[i - 1].time <= report.time);
+    }
+    for (std::size_t i = 0; i < device.outputReports.size(); ++i) {
+        require(
+            !recording::reportFault(*limits, ReportKind::Output, device.outputReports[i].bytes));
     }
 }
 
 void checkWrittenBack(const recording::RecordedDevice& device) {
     std::string text = recording::formatHeader(device.header, std::nullopt);
-    for (const auto& report : device.inputReports) {
-        text += recording::formatInput(report.time, report.bytes);
+    for (std::size_t i = 0; i < device.inputReports.size(); ++i) {
+        text += recording::formatInput(device.inputReports[i].time, device.inputReports[i].bytes);
     }
-    for (const auto& report : device.outputReports) {
-        text += recording::formatOutput(report.time, report.bytes);
+    for (std::size_t i = 0; i < device.outputReports.size(); ++i) {
+        text +=
+            recording::formatOutput(device.outputReports[i].time, device.outputReports[i].bytes);
     }
     const auto again = read(text);
     require(std::holds_alternative<recording::Recording>(again));
@@ -57,7 +65,7 @@ void checkWrittenBack(const recording::RecordedDevice& device) {
             return false;
         }
         for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i].time != b[i].time || a[i].bytes != b[i].bytes) {
+            if (a[i].time != b[i].time || !std::ranges::equal(a[i].bytes, b[i].bytes)) {
                 return false;
             }
         }

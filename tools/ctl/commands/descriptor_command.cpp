@@ -57,8 +57,12 @@ int DescriptorCommand::run(CtlSession& session, const CommonOptions& common) {
     const hid::descriptor::DescriptorReading reading =
         hid::descriptor::readDescriptor(descriptor->bytes);
     const DescriptorOrigin origin{descriptor->rebuilt};
-    session.output().write(common.json ? formatDescriptorJson(reading, origin)
-                                       : formatDescriptorText(descriptor->bytes, reading, origin));
+    if (common.json) {
+        session.output().write(formatDescriptorJson(reading, origin));
+    } else {
+        writeDescriptorText(session.output().stream(), descriptor->bytes, reading, origin);
+        session.output().stream().flush();
+    }
     return reading.hasErrors() ? kDescriptorErrors : kSuccess;
 }
 

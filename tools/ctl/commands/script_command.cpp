@@ -1,15 +1,29 @@
 #include "tools/ctl/commands/script_command.h"
 
-#include <sstream>
+#include <variant>
 #include <vector>
 
+#include "platform/hid/text/printable_text.h"
 #include "tools/ctl/ctl_options.h"
 #include "tools/ctl/ctl_session.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/input/script_input.h"
+#include "tools/ctl/input/script_words.h"
 #include "tools/ctl/output/written_reports_recording.h"
 
 namespace ctl {
+namespace {
+
+// The words of a line as it came; an overlong one is refused whole, its start quoted.
+std::variant<std::vector<std::string>, ScriptLineError> wordsOf(const hid::SplitLine& line) {
+    if (line.overlong) {
+        return ScriptLineError{"script line longer than " + std::to_string(kMaxScriptLineBytes) +
+                               " bytes: " + hid::printableExcerpt(line.text)};
+    }
+    return splitScriptLine(line.text);
+}
+
+}  // namespace
 
 ParsedCommand parseScriptCommand(const CommandArguments& arguments) {
     return std::make_unique<ScriptCommand>(recordOption(arguments));
@@ -31,15 +45,14 @@ int ScriptCommand::run(CtlSession& session, const CommonOptions& common) {
         if (!line) {
             break;
         }
-        std::istringstream split(*line);
-        std::vector<std::string> words;
-        for (std::string word; split >> word;) {
-            words.push_back(word);
+        const auto words = wordsOf(*line);
+        const auto* split = std::get_if<std::vector<std::string>>(&words);
+        if (split && split->empty()) {
+            continue;  // blank, or a comment
         }
-        if (words.empty() || words.front().front() == '#') {
-            continue;
-        }
-        const int status = runLine(session, common, words);
+        const int status =
+            split ? runLine(session, common, *split)
+                  : session.output().fail(kUsageError, std::get<ScriptLineError>(words).message);
         session.output().write("# exit " + std::to_string(status) + "\n");
         if (result == kSuccess) {
             result = status;

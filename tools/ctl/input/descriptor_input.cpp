@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/hid/descriptor/descriptor_limits.h"
+#include "platform/hid/text/unicode_text.h"
 #include "tools/recording/recording_reader.h"
 
 namespace ctl {
@@ -110,6 +111,8 @@ std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseHexList(std::
 
 std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorText(
     std::string_view text) {
+    // Editors on Windows start a UTF-8 file with one.
+    text = hid::withoutByteOrderMark(text);
     std::size_t lineNumber = 1;
     for (std::size_t start = 0; start < text.size(); ++lineNumber) {
         std::size_t end = text.find('\n', start);

@@ -18,7 +18,8 @@ struct DescriptorInputError {
 
 // Descriptor bytes as firmware sources and recordings write them: the first "R:" line of a
 // recording ("R: 25 06 00 ff ..."), or hex bytes ("0x05, 0x01," or "05 01") separated by
-// blanks, commas, braces or semicolons, with C, C++ and '#' comments. Anything else is an
+// blanks, commas, braces or semicolons, with C, C++ and '#' comments, after a UTF-8 byte-order
+// mark where the file starts with one. Anything else is an
 // error naming its line; so is an empty descriptor or one above
 // hid::descriptor::kMaxUsbDescriptorBytes. The R: line is read as recordings are.
 std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorText(

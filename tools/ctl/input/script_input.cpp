@@ -1,21 +1,36 @@
 #include "tools/ctl/input/script_input.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
+#include "tools/ctl/input/script_words.h"
+
 namespace ctl {
+namespace {
+
+// How many lines the reader may hold that no command has taken yet: enough that a command
+// never waits for the next line, few enough that the input's size does not matter.
+constexpr std::size_t kLinesAhead = 64;
+
+}  // namespace
 
 ScriptInput::ScriptInput(int fd, hid::PlainMainLoop& loop)
     : loop_(loop), input_(fd), reader_([this] { read(); }) {}
 
 ScriptInput::~ScriptInput() {
+    {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+    }
+    room_.notify_all();
     input_.cancel();
     reader_.join();
 }
 
 void ScriptInput::read() {
     std::array<char, 4096> buffer{};
-    std::string line;
+    hid::LineSplitter splitter(kMaxScriptLineBytes);
     for (;;) {
         const auto got = input_.read(buffer);
         if (!got) {
@@ -24,16 +39,14 @@ void ScriptInput::read() {
         if (*got == 0) {
             break;
         }
-        for (std::size_t i = 0; i < *got; ++i) {
-            if (buffer[i] == '\n') {
-                add(std::exchange(line, {}));
-            } else {
-                line += buffer[i];
+        for (hid::SplitLine& line : splitter.add(std::string_view(buffer.data(), *got))) {
+            if (!add(std::move(line))) {
+                return;
             }
         }
     }
-    if (!line.empty()) {
-        add(std::move(line));
+    if (auto last = splitter.finish(); last && !add(std::move(*last))) {
+        return;
     }
     {
         std::lock_guard lock(mutex_);
@@ -42,24 +55,30 @@ void ScriptInput::read() {
     loop_.post([] {});
 }
 
-void ScriptInput::add(std::string line) {
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+bool ScriptInput::add(hid::SplitLine line) {
+    if (!line.overlong && line.text.ends_with('\r')) {
+        line.text.pop_back();
     }
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return lines_.size() < kLinesAhead || cancelled_; });
+        if (cancelled_) {
+            return false;
+        }
         lines_.push_back(std::move(line));
     }
     loop_.post([] {});  // wakes the loop
+    return true;
 }
 
-std::optional<std::string> ScriptInput::next(const std::atomic<bool>& stop) {
+std::optional<hid::SplitLine> ScriptInput::next(const std::atomic<bool>& stop) {
     for (;;) {
         {
             std::lock_guard lock(mutex_);
             if (!lines_.empty()) {
-                std::string line = std::move(lines_.front());
+                hid::SplitLine line = std::move(lines_.front());
                 lines_.pop_front();
+                room_.notify_one();
                 return line;
             }
             if (ended_) {

@@ -17,6 +17,10 @@ public:
     // Writes `text` to the output now; a failure shows in good().
     void write(const std::string& text);
 
+    // The output itself, for a long text written piece by piece rather than built whole first;
+    // the writer flushes it at the end. A failure shows in good().
+    std::ostream& stream() { return out_; }
+
     // Whether every write so far has reached the output.
     bool good() const { return out_.good(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,9 @@ std::string reportTitle(const Report& report) {
     if (report.id != 0) {
         title += " " + std::to_string(report.id);
     }
+    if (report.lengthOverflows()) {
+        return title + ", too long to count:\n";
+    }
     const std::uint64_t bytes = report.bytesWithId();
     title += ", " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     if (report.id != 0) {
@@ -43,9 +47,12 @@ std::string reportTitle(const Report& report) {
 
 std::string fieldLine(const Report& report, const Field& field) {
     const std::uint64_t bit = field.bitOffset + (report.id != 0 ? 8 : 0);
-    std::string line = "  byte " + std::to_string(bit / 8) + " bit " + std::to_string(bit % 8) +
-                       ", " + std::to_string(field.count) + " x " + std::to_string(field.size) +
-                       (field.size == 1 ? " bit: " : " bits: ");
+    // After a field that makes the report overflow, no offset is true.
+    std::string line = field.bitOffset >= kBitsCeiling ? std::string("  past the countable length")
+                                                       : "  byte " + std::to_string(bit / 8) +
+                                                             " bit " + std::to_string(bit % 8);
+    line += ", " + std::to_string(field.count) + " x " + std::to_string(field.size) +
+            (field.size == 1 ? " bit: " : " bits: ");
     if (field.constant()) {
         return line + "padding\n";
     }
@@ -86,23 +93,28 @@ std::string kindJson(ReportKind kind) {
 
 }  // namespace
 
-std::string formatDescriptorText(std::span<const std::uint8_t> bytes,
-                                 const DescriptorReading& reading, DescriptorOrigin origin) {
-    std::string out;
+void writeDescriptorText(std::ostream& out, std::span<const std::uint8_t> bytes,
+                         const DescriptorReading& reading, DescriptorOrigin origin) {
     if (origin.rebuilt) {
-        out +=
-            "Rebuilt from the parsed data Windows keeps: the same reports and bits, the "
-            "items perhaps in another order.\n";
+        out << "Rebuilt from the parsed data Windows keeps: the same reports and bits, the "
+               "items perhaps in another order.\n";
     }
-    out += "Items (" + std::to_string(bytes.size()) + " bytes):\n";
+    out << "Items (" << bytes.size() << " bytes):\n";
     // The page in force, for naming usages; Push and Pop keep and restore it.
     std::uint16_t page = 0;
     std::vector<std::uint16_t> pushed;
+    bool depthCapped = false;
     for (const Item& item : reading.scan.items) {
-        out += columnPadded("  " + std::to_string(item.offset), 8) +
-               columnPadded(rawBytes(bytes, item), 17) +
-               std::string(2 * static_cast<std::size_t>(item.depth), ' ') +
-               itemMeaning(item, page) + "\n";
+        const auto depth = static_cast<std::size_t>(item.depth);
+        if (depth > kDeepestIndentedCollection && !depthCapped) {
+            depthCapped = true;
+            out << "  (collections nested deeper than " << kDeepestIndentedCollection
+                << " levels are indented as " << kDeepestIndentedCollection << ")\n";
+        }
+        out << columnPadded("  " + std::to_string(item.offset), 8)
+            << columnPadded(rawBytes(bytes, item), 17)
+            << std::string(2 * std::min(depth, kDeepestIndentedCollection), ' ')
+            << itemMeaning(item, page) << "\n";
         if (item.type == ItemType::Global && item.tag == global_tag::UsagePage) {
             page = static_cast<std::uint16_t>(item.data);
         } else if (item.type == ItemType::Global && item.tag == global_tag::Push &&
@@ -115,23 +127,22 @@ std::string formatDescriptorText(std::span<const std::uint8_t> bytes,
         }
     }
     if (reading.scan.cutOffAt) {
-        out += columnPadded("  " + std::to_string(*reading.scan.cutOffAt), 8) + "(cut off)\n";
+        out << columnPadded("  " + std::to_string(*reading.scan.cutOffAt), 8) << "(cut off)\n";
     }
     for (const Report& report : reading.layout.reports) {
-        out += "\n" + reportTitle(report);
+        out << "\n" << reportTitle(report);
         for (const Field& field : report.fields) {
-            out += fieldLine(report, field);
+            out << fieldLine(report, field);
         }
     }
-    out += "\n";
+    out << "\n";
     if (reading.problems.empty()) {
-        out += "No problems found.\n";
+        out << "No problems found.\n";
     }
     for (const Problem& problem : reading.problems) {
-        out += std::string(problem.severity == Severity::Error ? "error" : "warning") +
-               " at byte " + std::to_string(problem.offset) + ": " + problem.text + "\n";
+        out << (problem.severity == Severity::Error ? "error" : "warning") << " at byte "
+            << problem.offset << ": " << problem.text << "\n";
     }
-    return out;
 }
 
 std::string formatDescriptorJson(const DescriptorReading& reading, DescriptorOrigin origin) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/hid/text/ansi_text.h"
+#include "platform/hid/text/unicode_text.h"
 
 namespace ctl {
 namespace {
@@ -28,6 +29,15 @@ std::string utf8Of(std::u16string_view bmpText) {
     return out;
 }
 
+// The device's answer up to its end; empty text where the request fails.
+std::u16string answeredString(hid::HidChannel& channel, hid::StringRequest request) {
+    std::array<char16_t, hid::kStringBufferChars> buffer{};
+    if (channel.readString(request, buffer) != hid::StringStatus::Answered) {
+        return {};
+    }
+    return std::u16string(buffer.data(), std::find(buffer.begin(), buffer.end(), u'\0'));
+}
+
 }  // namespace
 
 std::string narrowToOutput(std::string_view narrow) {
@@ -35,12 +45,11 @@ std::string narrowToOutput(std::string_view narrow) {
 }
 
 std::string channelString(hid::HidChannel& channel, hid::StringRequest request) {
-    std::array<char16_t, hid::kStringBufferChars> buffer{};
-    if (channel.readString(request, buffer) != hid::StringStatus::Answered) {
-        return {};
-    }
-    const auto end = std::find(buffer.begin(), buffer.end(), u'\0');
-    return wideToOutput(std::u16string_view(buffer.data(), end - buffer.begin()));
+    return wideToOutput(answeredString(channel, request));
+}
+
+std::string channelStringUtf8(hid::HidChannel& channel, hid::StringRequest request) {
+    return hid::utf8FromUtf16(answeredString(channel, request));
 }
 
 std::string wideToOutput(std::u16string_view wide) {

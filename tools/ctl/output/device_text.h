@@ -16,4 +16,8 @@ std::string narrowToOutput(std::string_view narrow);
 // against the language list), shown by the rule above; empty text where the request fails.
 std::string channelString(hid::HidChannel& channel, hid::StringRequest request);
 
+// The same request's answer whole, as UTF-8: for files, which keep a string as the device gave
+// it whatever its script.
+std::string channelStringUtf8(hid::HidChannel& channel, hid::StringRequest request);
+
 }  // namespace ctl
