@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{{}, "no command"}, Refused{{"--json"}, "no command"},
         Refused{{"blink"}, "unknown command 'blink'"},
+        // A word quoted back is cut to what an error line can hold.
+        Refused{{std::string(5000, 'x')}, "unknown command '" + std::string(80, 'x') + "...'"},
+        Refused{{"list", std::string(5000, 'y')}, "argument '" + std::string(80, 'y') + "...'"},
         Refused{{"list", "--colour"}, "unknown option '--colour'"},
         Refused{{"list", "extra"}, "unexpected argument 'extra'"},
         Refused{{"--serial"}, "--serial needs"}, Refused{{"--serial=", "list"}, "--serial needs"},

@@ -87,6 +87,9 @@ TEST(DescriptorOutputTest, AReportTooLongToCountShowsNoLength) {
     EXPECT_NE(text.find("error at byte 16: Input report too long to count"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("137438953472"), std::string::npos) << text;
+    const std::string json = formatDescriptorJson(readDescriptor(bytes), {});
+    EXPECT_NE(json.find("\"bits\":null"), std::string::npos) << json;
+    EXPECT_EQ(json.find("1099511627776"), std::string::npos) << json;
 }
 
 // However deep collections nest, a line is indented at most kDeepestIndentedCollection levels,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/dorlit_board.h"
+#include "platform/hid/text/printable_text.h"
 #include "tools/command_line/command_line_options.h"
 #include "tools/ctl/command_table.h"
 #include "tools/ctl/commands/help_command.h"
@@ -135,13 +136,14 @@ std::string leftOverMistake(const std::vector<CommandEntry>& table, const Comman
         }
         const std::string owners =
             rowNames(table, " and ", [&](const CommandEntry& row) { return declares(row, name); });
-        return owners.empty() ? "unknown option '" + name + "'"
+        return owners.empty() ? "unknown option '" + hid::printableExcerpt(name) + "'"
                               : name + " applies to " + owners + " only";
     }
     if (entry == nullptr) {
-        return "unknown command '" + word + "' (" + commandNames(table) + ")";
+        return "unknown command '" + hid::printableExcerpt(word) + "' (" + commandNames(table) +
+               ")";
     }
-    return "unexpected argument '" + word + "'";
+    return "unexpected argument '" + hid::printableExcerpt(word) + "'";
 }
 
 std::variant<CommonOptions, UsageError> commonOptions(const CLI::App& app) {
@@ -179,7 +181,7 @@ std::variant<CommandArguments, UsageError> commandArguments(
         arguments.words = own.get_option(command.words->name)->results();
         arguments.words.insert(arguments.words.end(), lastWords.begin(), lastWords.end());
     } else if (!lastWords.empty()) {
-        return UsageError{"unexpected argument '" + lastWords.front() + "'"};
+        return UsageError{"unexpected argument '" + hid::printableExcerpt(lastWords.front()) + "'"};
     }
     return arguments;
 }

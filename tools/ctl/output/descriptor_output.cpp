@@ -72,7 +72,8 @@ Json fieldJson(const Field& field) {
     for (const std::string_view flag : mainFlagKeys(field.flags)) {
         flags.push_back(std::string(flag));
     }
-    return {{"offset", field.bitOffset},
+    // Past the countable length a field has no offset that would be true.
+    return {{"offset", field.bitOffset >= kBitsCeiling ? Json() : Json(field.bitOffset)},
             {"size", field.size},
             {"count", field.count},
             {"usage_page", field.usagePage},
@@ -154,7 +155,8 @@ std::string formatDescriptorJson(const DescriptorReading& reading, DescriptorOri
         }
         reports.push_back({{"kind", kindJson(report.kind)},
                            {"id", report.id},
-                           {"bits", report.bits},
+                           // A length past every limit is no length to print.
+                           {"bits", report.lengthOverflows() ? Json() : Json(report.bits)},
                            {"fields", fields}});
     }
     Json problems = Json::array();
