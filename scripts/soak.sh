@@ -3,8 +3,9 @@
 #  1. plug/unplug cycles of a streaming board with writes interleaved (the controller over the
 #     simulated backend), under AddressSanitizer + UndefinedBehaviorSanitizer (preset asan) and
 #     under ThreadSanitizer (preset tsan), with the process's descriptors and threads counted;
-#  2. the report-descriptor fuzzer and the USB string-descriptor fuzzer (libFuzzer with
-#     AddressSanitizer + UndefinedBehaviorSanitizer), a number of executions each;
+#  2. every fuzzer of outside input: report descriptors, USB string descriptors, recordings,
+#     script lines, control lines, USB/IP messages (libFuzzer with AddressSanitizer +
+#     UndefinedBehaviorSanitizer), a number of executions each;
 #  3. the VM tests on a real kernel (hostile devices and plug/unplug cycles among them) in the
 #     asan build.
 # Then it prints one figure per line, "name value". Builds reuse build/asan and build/tsan.
@@ -22,6 +23,7 @@ out=${1:-build/soak}
 mkdir -p "$out" && out=$(cd "$out" && pwd) || exit 1
 cycles=${ZEPHAN_SOAK_CYCLES:-10000}
 fuzz_runs=${ZEPHAN_SOAK_FUZZ_RUNS:-10000000}
+fuzzers=(report_descriptor string_descriptor recording_reader script_line control_line usbip_message)
 vm_cycles=${ZEPHAN_SOAK_VM_CYCLES:-300}
 jobs=${ZEPHAN_JOBS:-$(nproc)}
 hang_limit=14400  # seconds for any one step: only a hang comes near it
@@ -72,7 +74,7 @@ for preset in asan tsan; do
         --gtest_filter='*PlugUnplugStress' --gtest_output="xml:$out/stress-$preset.xml"
 done
 
-for fuzzer in report_descriptor string_descriptor; do
+for fuzzer in "${fuzzers[@]}"; do
     step "$fuzzer fuzzer" "$out/fuzz-$fuzzer.log" \
         tests/linux/fuzz/run-fuzzer.sh "$fuzzer" "$out/fuzz" -runs="$fuzz_runs"
 done
@@ -98,7 +100,7 @@ done
             echo "stress_${figure}_$preset $(property "$xml" "$figure")"
         done
     done
-    for fuzzer in report_descriptor string_descriptor; do
+    for fuzzer in "${fuzzers[@]}"; do
         executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/fuzz-$fuzzer.log" |
             grep -o '[0-9]*$' | tail -n 1)
         echo "fuzz_executions_$fuzzer ${executions:-0}"
