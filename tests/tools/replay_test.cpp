@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -295,7 +298,8 @@ TEST_P(BadReplays, AreRefusedWithAClearMessage) {
     std::string path =
         bad.file.empty() || bad.file[0] == '/' ? bad.file : fixture(bad.file.c_str());
     if (bad.file.empty()) {
-        path = ::testing::TempDir() + "bad-replay.rec";
+        // One file per process: CTest runs the cases side by side.
+        path = ::testing::TempDir() + "bad-replay-" + std::to_string(::getpid()) + ".rec";
         std::ofstream(path, std::ios::binary) << bad.content;
     }
     try {
@@ -304,6 +308,9 @@ TEST_P(BadReplays, AreRefusedWithAClearMessage) {
     } catch (const vboard::BoardError& error) {
         EXPECT_EQ(statusOf(error), bad.status) << error.what();
         EXPECT_NE(std::string(error.what()).find(bad.error), std::string::npos) << error.what();
+    }
+    if (bad.file.empty()) {
+        std::remove(path.c_str());
     }
 }
 

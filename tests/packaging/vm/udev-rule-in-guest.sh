@@ -54,6 +54,11 @@ access() {
     fi
     [ -n "$node" ] && stat -c '%U:%G %a' "$node"
 }
+appears() {  # appears NAME: a hidraw node of the HID parent NAME exists within 120 s
+    local _
+    for _ in $(seq 240); do [ -n "$(access "$1")" ] && return 0; sleep 0.5; done
+    return 1
+}
 is() {  # is WHAT EXPECTED: the access of WHAT, printed when it differs
     local got
     got=$(access "$1")
@@ -76,6 +81,8 @@ pids+=($!)
 exec 8>"$scratch/bluetooth.in"
 must "the gadget board is plugged" plugged "$scratch/gadget.log"
 must "the Bluetooth board is plugged" plugged "$scratch/bluetooth.log"
+# The gadget is plugged once bound to its controller; the host side enumerates it after.
+must "the gadget board's hidraw node appears" appears 0003:04CC:1235
 udevadm settle --timeout=120
 must "without the rule the gadget board's hidraw node is root's alone" \
     is 0003:04CC:1235 "root:root 600"
