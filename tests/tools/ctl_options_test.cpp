@@ -225,7 +225,7 @@ TEST_P(CommandHelp, ShowsThatCommandOnly) {
         return text.find("\n  " + option + " ") != std::string::npos;
     };
     for (const ctl::CommandEntry& other : ctl::commandTable()) {
-        for (const ctl::OptionSpec& option : other.options) {
+        for (const ctl::OptionRow& option : other.options) {
             const bool own =
                 std::any_of(command.options.begin(), command.options.end(),
                             [&](const auto& mine) { return mine.name == option.name; });

@@ -5,14 +5,14 @@
 
 namespace command_line {
 
-CLI::Option* addOption(CLI::App& app, const OptionSpec& spec) {
-    if (spec.valueName.empty()) {
-        return app.add_flag(spec.name, spec.help);
+CLI::Option* addOption(CLI::App& app, const OptionRow& row) {
+    if (row.valueName.empty()) {
+        return app.add_flag(row.name, row.help);
     }
-    return app.add_option(spec.name, spec.help)
+    return app.add_option(row.name, row.help)
         ->expected(0, 1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->type_name(spec.placeholder);
+        ->type_name(row.placeholder);
 }
 
 std::optional<std::string> valueOf(const CLI::App& app, const std::string& name) {
@@ -23,24 +23,23 @@ std::optional<std::string> valueOf(const CLI::App& app, const std::string& name)
     return option->get_type_size() == 0 ? std::string() : option->results().front();
 }
 
-std::optional<std::string> optionMistake(const CLI::App& app,
-                                         const std::vector<OptionSpec>& specs) {
-    for (const OptionSpec& spec : specs) {
-        const CLI::Option* option = app.get_option_no_throw(spec.name);
+std::optional<std::string> optionMistake(const CLI::App& app, const std::vector<OptionRow>& rows) {
+    for (const OptionRow& row : rows) {
+        const CLI::Option* option = app.get_option_no_throw(row.name);
         if (option == nullptr || option->count() == 0) {
             continue;
         }
         const std::vector<std::string>& given = option->results();
-        if (spec.valueName.empty()) {
+        if (row.valueName.empty()) {
             // CLI11 keeps "true" for a bare flag and the text of --flag=text.
             if (std::any_of(given.begin(), given.end(),
                             [](const std::string& value) { return value != "true"; })) {
-                return spec.name + " takes no value";
+                return row.name + " takes no value";
             }
         } else if (given.size() > 1) {
-            return spec.name + " given twice";
+            return row.name + " given twice";
         } else if (given.front().empty()) {
-            return spec.name + " needs " + spec.valueName;
+            return row.name + " needs " + row.valueName;
         }
     }
     return std::nullopt;

@@ -12,26 +12,26 @@ class Option;
 namespace command_line {
 
 // One option of a program or of one of its commands.
-struct OptionSpec {
+struct OptionRow {
     std::string name;         // "--count"
     std::string valueName;    // what it takes, for its usage error: "a number"; empty for a flag
     std::string placeholder;  // its value in the help: "N"
     std::string help;         // its help, lines broken with '\n'
 };
 
-// Adds `spec` to `app`. CLI11 only collects it: each time the option is given it keeps one
+// Adds `row` to `app`. CLI11 only collects it: each time the option is given it keeps one
 // value, empty text where none follows (at the end, or before another option or a command),
 // and it refuses nothing; optionMistake and the program's own checks judge the values
 // afterwards, in the program's own words.
-CLI::Option* addOption(CLI::App& app, const OptionSpec& spec);
+CLI::Option* addOption(CLI::App& app, const OptionRow& row);
 
 // The value given to option `name` of `app`: nullopt where it was not given, empty for a flag.
 std::optional<std::string> valueOf(const CLI::App& app, const std::string& name);
 
-// The first of `specs` given wrongly on `app`, as a usage error: "--hex given twice" (a
+// The first of `rows` given wrongly on `app`, as a usage error: "--hex given twice" (a
 // repeated value would silently replace the first), "--json takes no value", "--serial needs a
 // serial number". nullopt where all are right.
-std::optional<std::string> optionMistake(const CLI::App& app, const std::vector<OptionSpec>& specs);
+std::optional<std::string> optionMistake(const CLI::App& app, const std::vector<OptionRow>& rows);
 
 // The words of the command line that no option, command or argument took, in their order.
 std::vector<std::string> leftOver(const CLI::App& app);

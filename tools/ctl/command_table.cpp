@@ -13,10 +13,10 @@ namespace ctl {
 namespace {
 
 // Options that two commands share, with one help.
-const OptionSpec kRecordOption{"--record", "a file", "FILE",
-                               "add each LED report sent to the recording FILE (one that\n"
-                               "dorlit-ctl record writes), on its clock"};
-const OptionSpec kTimeoutOption{"--timeout", "a number of seconds", "S", "end after S seconds"};
+const OptionRow kRecordOption{"--record", "a file", "FILE",
+                              "add each LED report sent to the recording FILE (one that\n"
+                              "dorlit-ctl record writes), on its clock"};
+const OptionRow kTimeoutOption{"--timeout", "a number of seconds", "S", "end after S seconds"};
 
 }  // namespace
 
@@ -110,7 +110,7 @@ std::vector<CommandEntry> commandTable() {
     // clang-format on
 }
 
-std::vector<OptionSpec> commonOptionSpecs() {
+std::vector<OptionRow> commonOptionRows() {
     return {
         {"--serial", "a serial number", "S",
          "use the board with serial number S, refused where more than\n"

@@ -9,7 +9,7 @@
 
 namespace ctl {
 
-using command_line::OptionSpec;
+using command_line::OptionRow;
 
 // The words a command takes after its name: "VALUE" (leds) or "FILE" (record).
 struct CommandWords {
@@ -23,7 +23,7 @@ struct CommandWords {
 struct CommandEntry {
     std::string name;
     std::string summary;  // what it does, lines broken with '\n'
-    std::vector<OptionSpec> options;
+    std::vector<OptionRow> options;
     std::optional<CommandWords> words;
     std::string example;  // one whole command line, for the command's help
     // How long the command may take on a board that does not answer, for the help; lines
@@ -36,6 +36,6 @@ struct CommandEntry {
 std::vector<CommandEntry> commandTable();
 
 // The options every command takes, in the order the help lists them.
-std::vector<OptionSpec> commonOptionSpecs();
+std::vector<OptionRow> commonOptionRows();
 
 }  // namespace ctl

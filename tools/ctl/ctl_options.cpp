@@ -21,7 +21,7 @@ constexpr long long kMaxMilliseconds = 24LL * 60 * 60 * 1000;
 
 bool declares(const CommandEntry& entry, const std::string& name) {
     return std::any_of(entry.options.begin(), entry.options.end(),
-                       [&](const OptionSpec& option) { return option.name == name; });
+                       [&](const OptionRow& option) { return option.name == name; });
 }
 
 // "a, b or c": the names of the rows that `picked` keeps.
@@ -78,7 +78,7 @@ std::string programFooter(const std::vector<CommandEntry>& table) {
 
 std::string commandFooter(const CommandEntry& entry) {
     std::string common;
-    for (const OptionSpec& option : commonOptionSpecs()) {
+    for (const OptionRow& option : commonOptionRows()) {
         common += (common.empty() ? "" : ", ") + option.name +
                   (option.placeholder.empty() ? "" : " " + option.placeholder);
     }
@@ -101,7 +101,7 @@ std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table) {
     app->set_help_flag("-h,--help", "this help");
     app->set_version_flag("--version", std::string("dorlit-ctl ") + ZEPHAN_CTL_VERSION,
                           "the version");
-    for (const OptionSpec& option : commonOptionSpecs()) {
+    for (const OptionRow& option : commonOptionRows()) {
         command_line::addOption(*app, option);
     }
     app->footer(programFooter(table));
@@ -110,7 +110,7 @@ std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table) {
         command->group("Commands");
         command->fallthrough();  // the options every command takes, after its name too
         command->footer(commandFooter(entry));
-        for (const OptionSpec& option : entry.options) {
+        for (const OptionRow& option : entry.options) {
             command_line::addOption(*command, option);
         }
         if (entry.words) {
@@ -172,7 +172,7 @@ std::variant<CommandArguments, UsageError> commandArguments(
         return UsageError{*mistake};
     }
     CommandArguments arguments;
-    for (const OptionSpec& option : command.options) {
+    for (const OptionRow& option : command.options) {
         if (auto value = command_line::valueOf(own, option.name)) {
             arguments.options.emplace_back(option.name, std::move(*value));
         }
@@ -269,7 +269,7 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
     if (const auto left = command_line::leftOver(*app); !left.empty()) {
         return UsageError{leftOverMistake(table, command, left.front())};
     }
-    if (auto mistake = command_line::optionMistake(*app, commonOptionSpecs())) {
+    if (auto mistake = command_line::optionMistake(*app, commonOptionRows())) {
         return UsageError{*mistake};
     }
     if (command == nullptr) {

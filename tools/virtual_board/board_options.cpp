@@ -111,7 +111,7 @@ Mistake takeFault(const std::string& text, BoardOptions& options) {
 
 // The options, in the order the help lists them; the replay's under their own heading.
 struct BoardOption {
-    command_line::OptionSpec spec;
+    command_line::OptionRow row;
     bool replay = false;
 };
 
@@ -159,12 +159,12 @@ const std::vector<BoardOption>& boardOptionTable() {
     return table;
 }
 
-std::vector<command_line::OptionSpec> boardOptionSpecs() {
-    std::vector<command_line::OptionSpec> specs;
+std::vector<command_line::OptionRow> boardOptionRows() {
+    std::vector<command_line::OptionRow> rows;
     for (const BoardOption& option : boardOptionTable()) {
-        specs.push_back(option.spec);
+        rows.push_back(option.row);
     }
-    return specs;
+    return rows;
 }
 
 // What the options given on `app` make of `options`; the first value that is not one.
@@ -223,7 +223,7 @@ std::unique_ptr<CLI::App> makeApp() {
     app->set_help_flag("-h,--help", "this help");
     app->set_version_flag("--version", std::string(), "the version");
     for (const BoardOption& option : boardOptionTable()) {
-        command_line::addOption(*app, option.spec)->group(option.replay ? "Replay" : "Options");
+        command_line::addOption(*app, option.row)->group(option.replay ? "Replay" : "Options");
     }
     app->footer(
         "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
@@ -259,7 +259,7 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
         error = "unknown option " + left.front() + " (see --help)";
         return std::nullopt;
     }
-    if (auto mistake = command_line::optionMistake(*app, boardOptionSpecs())) {
+    if (auto mistake = command_line::optionMistake(*app, boardOptionRows())) {
         error = *mistake;
         return std::nullopt;
     }
