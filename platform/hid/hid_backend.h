@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -81,7 +82,8 @@ public:
     // at any time. Never waits. Never fails.
     virtual void wake() = 0;
 
-    // Hands `report` (report-ID byte first) to the system unchanged as one output report;
+    // Hands `report` (report-ID byte first) to the system as one output report, unchanged
+    // but for zeros after a report shorter than the system takes (Windows: the longest);
     // `written` then holds the count the system reports. Channel's thread. Waits until the
     // device takes it, at most as long as the system lets a write wait (see the backend). False
     // when the system refuses it, the device is gone or the write was given up.
@@ -94,15 +96,32 @@ public:
     // system gave a silent device up.
     virtual StringStatus readString(StringRequest request, std::span<char16_t> buffer) = 0;
 
-    // Asks the device, by a control request, for its current input report with the ID in
-    // buffer[0] (0x00 for a device without numbered reports) and copies it into `buffer`,
-    // report-ID byte first; `bytes` is its length. Channel's thread. Waits for the device at
-    // most the system's bound on a control request (see the backend). False where the device
-    // does not answer or stalls, or the system cannot ask (the default).
-    virtual bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+    // Asks the device, by a control request (GET_REPORT), for its current report of `kind`
+    // (Input or Feature) with the ID in buffer[0] (0x00 for a device without numbered reports)
+    // and copies it into `buffer`, report-ID byte first; `bytes` is its length. Channel's
+    // thread. Waits for the device at most the system's bound on a control request (see the
+    // backend). Unsupported where the system cannot ask (the default) or for Output.
+    virtual ReportRequestStatus getReport(ReportKind kind, std::span<std::uint8_t> buffer,
+                                          std::size_t& bytes) {
+        static_cast<void>(kind);
         static_cast<void>(buffer);
         bytes = 0;
-        return false;
+        return ReportRequestStatus::Unsupported;
+    }
+
+    // Sends `report` (report-ID byte first, 0x00 for a device without numbered reports) by a
+    // control request (SET_REPORT) as a report of `kind`: Feature (output reports go through
+    // writeReport). Channel's thread. Waits as getReport does. Unsupported where the system
+    // cannot (the default) or for another kind.
+    virtual ReportRequestStatus setReport(ReportKind kind, std::span<const std::uint8_t> report) {
+        static_cast<void>(kind);
+        static_cast<void>(report);
+        return ReportRequestStatus::Unsupported;
+    }
+
+    // getReport for an input report: false unless the device answered.
+    bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+        return getReport(ReportKind::Input, buffer, bytes) == ReportRequestStatus::Done;
     }
 
     // Copies the device's report descriptor, as the system holds it, into `out`. Channel's
@@ -157,6 +176,14 @@ public:
     std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode) {
         OpenRefusal refusal = OpenRefusal::None;
         return open(device, mode, refusal);
+    }
+
+    // What the system tells of `device` without reading or writing its reports. Any thread.
+    // Waits for the device only where the system asks it for its strings (see the backend).
+    // nullopt where the device is gone or the system tells nothing (the default).
+    virtual std::optional<DeviceDetails> describeDevice(const ListedDevice& device) {
+        static_cast<void>(device);
+        return std::nullopt;
     }
 
     // Follows the system's device changes: `broadcast` runs on the main thread once for every

@@ -159,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"watch", "--timeout", "1e3"}, "--timeout '1e3'"},
         Refused{{"watch", "--timeout", "86401"}, "--timeout '86401'"},
         Refused{{"list", "--wait", "soon"}, "--wait 'soon'"},
-        Refused{{"list", "--count", "2"}, "--count applies to watch and record only"},
-        Refused{{"leds", "1", "--timeout", "2"}, "--timeout applies to watch and record only"},
+        Refused{{"list", "--count", "2"}, "--count applies to watch, record and read only"},
+        Refused{{"leds", "1", "--timeout", "2"},
+                "--timeout applies to watch, record and read only"},
         Refused{{"record", "--count", "0"}, "--count '0'"},
         Refused{{"record", "a.rec", "b.rec"}, "record takes one FILE, not also 'b.rec'"},
         Refused{{"record", "-x"}, "unknown option '-x'"},
@@ -173,7 +174,28 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"leds", "1", "--record", "a.rec", "--record", "b.rec"}, "--record given twice"},
         Refused{{"--count", "2", "watch"}, "--count goes after watch"},
         Refused{{"list", "--", "-x"}, "unexpected argument '-x'"},
-        Refused{{"leds", "1", "--", "--record"}, "not '--record' as well"}));
+        Refused{{"leds", "1", "--", "--record"}, "not '--record' as well"},
+        // The commands for any HID device.
+        Refused{{"devices", "--vid", "12345"}, "--vid takes a number in hex up to FFFF"},
+        Refused{{"devices", "--usage-page", "zz"}, "--usage-page takes a number in hex"},
+        Refused{{"devices", "extra"}, "unexpected argument 'extra'"},
+        Refused{{"send"}, "no report bytes given"},
+        Refused{{"send", "0"}, "not whole hex bytes: '0'"},
+        Refused{{"send", "02", "1g"}, "not a hex byte: '1g'"},
+        Refused{{"send", "0x"}, "not whole hex bytes: '0x'"},
+        Refused{{"send", "--device", "04CC", "01"}, "--device takes VID:PID"},
+        Refused{{"send", "--device", "04CC:12345", "01"}, "--device takes VID:PID"},
+        Refused{{"send", "--device", "x:1", "01"}, "--device takes VID:PID"},
+        Refused{{"send", "--", std::string(8194, '0')}, "more than 4096 bytes"},
+        Refused{{"get", "3"}, "get takes one of --feature and --input"},
+        Refused{{"get", "--feature", "--input", "3"}, "get takes one of --feature and --input"},
+        Refused{{"get", "--feature"}, "get takes one report ID"},
+        Refused{{"get", "--feature", "256"}, "the report ID is a number from 0 to 255"},
+        Refused{{"get", "--input", "0x1FF"}, "the report ID is a number from 0 to 255"},
+        Refused{{"get", "--feature", "3", "--length", "0"}, "--length takes a number of bytes"},
+        Refused{{"get", "--feature", "3", "--length", "4097"}, "--length takes a number of bytes"},
+        Refused{{"read", "--count", "0"}, "--count '0'"},
+        Refused{{"read", "now"}, "unexpected argument 'now'"}));
 
 struct Files {
     std::vector<std::string> arguments;

@@ -61,6 +61,12 @@ public:
         return text_;
     }
 
+    // Forgets what was written, for the next command of a test.
+    void clear() {
+        std::lock_guard lock(mutex_);
+        text_.clear();
+    }
+
     // Waits (up to a generous limit, only against hangs) until `part` has been written.
     bool waitFor(const std::string& part) const {
         const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -2,10 +2,14 @@
 
 #include "board/dorlit_board.h"
 #include "tools/ctl/commands/descriptor_command.h"
+#include "tools/ctl/commands/devices_command.h"
+#include "tools/ctl/commands/get_command.h"
 #include "tools/ctl/commands/leds_command.h"
 #include "tools/ctl/commands/list_command.h"
+#include "tools/ctl/commands/read_command.h"
 #include "tools/ctl/commands/record_command.h"
 #include "tools/ctl/commands/script_command.h"
+#include "tools/ctl/commands/send_command.h"
 #include "tools/ctl/commands/strings_command.h"
 #include "tools/ctl/commands/watch_command.h"
 
@@ -17,6 +21,15 @@ const OptionRow kRecordOption{"--record", "a file", "FILE",
                               "add each LED report sent to the recording FILE (one that\n"
                               "dorlit-ctl record writes), on its clock"};
 const OptionRow kTimeoutOption{"--timeout", "a number of seconds", "S", "end after S seconds"};
+const OptionRow kDeviceOption{"--device", "VID:PID or VID:PID:SERIAL", "VID:PID[:SERIAL]",
+                              "the HID device with these IDs (hex) and serial number\n"
+                              "(or --path P); these commands pick none on their own"};
+const OptionRow kRawOption{"--raw", "", "",
+                           "no check against the device's report descriptor (for\n"
+                           "devices whose descriptor lies)"};
+constexpr char kRequestBound[] =
+    "--wait, then the request: up to 5 s on Linux (the kernel's bound), 1 s on\n"
+    "Windows";
 
 }  // namespace
 
@@ -98,6 +111,58 @@ std::vector<CommandEntry> commandTable() {
          "dorlit-ctl record session.rec --timeout 60",
          "--timeout, --count or Ctrl+C; the header's strings up to 1 s each on Linux",
          &parseRecordCommand},
+        {"devices",
+         "every HID device the system lists, not only boards: path,\n"
+         "VID:PID and release, bus, usage page and usage, interface,\n"
+         "strings, and how far it opens",
+         {{"--vid", "a hex number", "V", "only devices of vendor ID V"},
+          {"--pid", "a hex number", "P", "only devices of product ID P"},
+          {"--usage-page", "a hex number", "U",
+           "only devices with a top-level collection on usage page U"}},
+         std::nullopt,
+         "dorlit-ctl devices --usage-page FF00 --json",
+         "no device is asked anything on Linux; Windows asks each for its\n"
+         "strings, up to its own bound each",
+         &parseDevicesCommand},
+        {"send",
+         "one output report (or feature report) to any HID device,\n"
+         "report ID first (00 where it numbers none), checked against\n"
+         "its report descriptor and padded with zeros to the report's\n"
+         "length; prints what was sent",
+         {{"--feature", "", "", "a feature report, by request, instead of an output report"},
+          kRawOption,
+          kDeviceOption},
+         CommandWords{"BYTE", "hex bytes: 02 11 22, 0x02 0x11 or 021122", true},
+         "dorlit-ctl --path /dev/hidraw3 send --feature 03 11 22",
+         kRequestBound,
+         &parseSendCommand},
+        {"get",
+         "one feature or input report of any HID device, by request: its\n"
+         "bytes in hex, report ID first",
+         {{"--feature", "", "", "a feature report"},
+          {"--input", "", "", "an input report"},
+          {"--length", "a number of bytes", "N",
+           "ask for N bytes, ID byte included (default: the report's\n"
+           "length by the descriptor)"},
+          kRawOption,
+          kDeviceOption},
+         CommandWords{"ID", "the report ID, 0 to 255 or 0x00 to 0xFF (0 where it numbers none)"},
+         "dorlit-ctl --device 04CC:1235 get --feature 3",
+         kRequestBound,
+         &parseGetCommand},
+        {"read",
+         "the input reports of any HID device as they come, one line\n"
+         "with a time stamp each, report ID first where it numbers its\n"
+         "reports, until Ctrl+C, SIGTERM, --count, --timeout, a closed\n"
+         "pipe or an unplug",
+         {{"--count", "a number", "N", "end after N reports"},
+          kTimeoutOption,
+          {"--decode", "", "", "each report as its fields, by the device's own descriptor"},
+          kDeviceOption},
+         std::nullopt,
+         "dorlit-ctl --path /dev/hidraw3 read --count 2",
+         "--timeout (without it, until Ctrl+C)",
+         &parseReadCommand},
         {"script",
          "for test rigs: runs each line of standard input as a command\n"
          "(the options given here added) and writes \"# exit N\" after it",
@@ -115,7 +180,9 @@ std::vector<OptionRow> commonOptionRows() {
         {"--serial", "a serial number", "S",
          "use the board with serial number S, refused where more than\n"
          "one board has it (without --serial or --path: the first)"},
-        {"--path", "a device path", "P", "use the board at device path P, as list shows it"},
+        {"--path", "a device path", "P",
+         "use the board at device path P, as list shows it (devices,\n"
+         "send, get, read: any HID device there)"},
         {"--json", "", "", "JSON output (watch: one object per line)"},
         {"--wait", "a number of seconds", "S", "wait up to S seconds for a board to be plugged in"},
     };

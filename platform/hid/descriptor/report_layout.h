@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/hid/descriptor/descriptor_items.h"
+#include "platform/hid/hid_types.h"
 
 namespace hid::descriptor {
 
-enum class ReportKind : std::uint8_t { Input, Output, Feature };
+using hid::ReportKind;
 
 // The bits of a Main item's data (Input, Output, Feature).
 namespace main_flag {

@@ -26,9 +26,10 @@ inline constexpr std::chrono::milliseconds kQuery{2500};
 // serial number's, within kQuery.
 inline constexpr std::chrono::milliseconds kStringRequest{1000};
 
-// An input report request on Windows, before it is cancelled: a board that answers does so
-// within milliseconds, and its state after a second is simply unknown.
-inline constexpr std::chrono::milliseconds kInputReportRequest{1000};
+// A report request (get or set, input or feature) on Windows, before it is cancelled: a device
+// that answers does so within milliseconds, and a board's state after a second is simply
+// unknown. Linux's kernel gives such a request up on its own, after 5 s.
+inline constexpr std::chrono::milliseconds kReportRequest{1000};
 
 // One release's kStop: the threads a release (or the controller's end) stops wait against one
 // deadline, so it waits kStop at most in all, however many of them the system holds.

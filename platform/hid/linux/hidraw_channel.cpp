@@ -247,22 +247,64 @@ StringStatus HidrawChannel::readString(StringRequest request, std::span<char16_t
     return strings_ ? strings_->readString(request, buffer) : StringStatus::Refused;
 }
 
-bool HidrawChannel::readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
-    bytes = 0;
-    if (!device_.valid() || buffer.empty()) {
-        return false;
-    }
-    // usbhid sends GET_REPORT and waits for its own control timeout; a device without
-    // numbered reports gets its data after the 0x00 byte, as a read gives it.
-    int got = 0;
+namespace {
+
+// The kernel ends a report request it gave up after its 5 s bound with ETIMEDOUT (usbhid) or
+// EIO (uhid, which also says EIO for a refusal): a failure after most of the bound is silence.
+constexpr auto kSilentAfter = std::chrono::seconds(4);
+
+// One report request's ioctl, with how it ended; `result` its count where it was done.
+ReportRequestStatus reportRequest(int fd, unsigned long request, void* buffer, int& result) {
+    const auto started = std::chrono::steady_clock::now();
     do {
-        got = ::ioctl(device_.get(), HIDIOCGINPUT(buffer.size()), buffer.data());
-    } while (got < 0 && errno == EINTR);
+        result = ::ioctl(fd, request, buffer);
+    } while (result < 0 && errno == EINTR);
+    if (result >= 0) {
+        return ReportRequestStatus::Done;
+    }
+    const bool silent =
+        errno == ETIMEDOUT || std::chrono::steady_clock::now() - started >= kSilentAfter;
+    return silent ? ReportRequestStatus::NoAnswer : ReportRequestStatus::Refused;
+}
+
+}  // namespace
+
+ReportRequestStatus HidrawChannel::getReport(ReportKind kind, std::span<std::uint8_t> buffer,
+                                             std::size_t& bytes) {
+    bytes = 0;
+    if (kind == ReportKind::Output) {
+        return ReportRequestStatus::Unsupported;
+    }
+    if (!device_.valid() || buffer.empty()) {
+        return ReportRequestStatus::Refused;
+    }
+    // A device without numbered reports gets its data after the 0x00 byte, as a read gives it.
+    const unsigned long request =
+        kind == ReportKind::Input ? HIDIOCGINPUT(buffer.size()) : HIDIOCGFEATURE(buffer.size());
+    int got = 0;
+    const ReportRequestStatus status = reportRequest(device_.get(), request, buffer.data(), got);
+    if (status != ReportRequestStatus::Done) {
+        return status;
+    }
     if (got <= 0) {
-        return false;
+        return ReportRequestStatus::Refused;
     }
     bytes = std::min(static_cast<std::size_t>(got), buffer.size());
-    return true;
+    return ReportRequestStatus::Done;
+}
+
+ReportRequestStatus HidrawChannel::setReport(ReportKind kind,
+                                             std::span<const std::uint8_t> report) {
+    if (kind != ReportKind::Feature) {
+        return ReportRequestStatus::Unsupported;
+    }
+    if (!device_.valid() || report.empty()) {
+        return ReportRequestStatus::Refused;
+    }
+    // The ioctl takes a writable buffer although it only reads it.
+    std::vector<std::uint8_t> bytes(report.begin(), report.end());
+    int sent = 0;
+    return reportRequest(device_.get(), HIDIOCSFEATURE(bytes.size()), bytes.data(), sent);
 }
 
 bool HidrawChannel::readSystemNames(SystemNames& out) {

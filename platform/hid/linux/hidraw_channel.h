@@ -42,8 +42,11 @@ public:
     // Goes to `strings`, with its bound (UsbStringReader's on a USB device).
     StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
-    // usbhid's GET_REPORT, which waits up to its own control-request bound, 5 s.
-    bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
+    // hidraw's GET_REPORT and SET_REPORT (input and feature; feature), which the kernel gives
+    // up after its own control-request bound, 5 s (usbhid and uhid alike).
+    ReportRequestStatus getReport(ReportKind kind, std::span<std::uint8_t> buffer,
+                                  std::size_t& bytes) override;
+    ReportRequestStatus setReport(ReportKind kind, std::span<const std::uint8_t> report) override;
     bool readSystemNames(SystemNames& out) override;
 
 private:

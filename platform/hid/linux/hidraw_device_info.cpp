@@ -62,9 +62,20 @@ std::string usbNodeOf(udev_device* usbDevice) {
     return node;
 }
 
+std::string propertyText(udev_device* device, const char* name) {
+    const char* value = udev_device_get_property_value(device, name);
+    return value != nullptr ? value : "";
+}
+
+// A sysfs attribute as the kernel wrote it, without its closing newline (udev drops it).
+std::string attributeText(udev_device* device, const char* name) {
+    const char* value = udev_device_get_sysattr_value(device, name);
+    return value != nullptr ? value : "";
+}
+
 }  // namespace
 
-std::optional<DeviceAttributes> parseHidId(std::string_view hidId) {
+std::optional<HidId> parseHidId(std::string_view hidId) {
     const std::size_t first = hidId.find(':');
     const std::size_t second = first == std::string_view::npos ? first : hidId.find(':', first + 1);
     if (second == std::string_view::npos) {
@@ -73,13 +84,14 @@ std::optional<DeviceAttributes> parseHidId(std::string_view hidId) {
     const auto bus = parseHex(hidId.substr(0, first));
     const auto vendor = parseHex(hidId.substr(first + 1, second - first - 1));
     const auto product = parseHex(hidId.substr(second + 1));
-    if (!bus || !vendor || !product || *vendor > 0xFFFF || *product > 0xFFFF) {
+    if (!bus || !vendor || !product || *bus > 0xFFFF || *vendor > 0xFFFF || *product > 0xFFFF) {
         return std::nullopt;
     }
-    DeviceAttributes attributes;
-    attributes.VendorID = static_cast<std::uint16_t>(*vendor);
-    attributes.ProductID = static_cast<std::uint16_t>(*product);
-    return attributes;
+    HidId id;
+    id.bus = static_cast<std::uint16_t>(*bus);
+    id.attributes.VendorID = static_cast<std::uint16_t>(*vendor);
+    id.attributes.ProductID = static_cast<std::uint16_t>(*product);
+    return id;
 }
 
 std::optional<HidrawDeviceInfo> describeHidraw(udev_device* hidraw) {
@@ -95,18 +107,32 @@ std::optional<HidrawDeviceInfo> describeHidraw(udev_device* hidraw) {
     if (udev_device* hidDevice =
             udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr)) {
         if (const char* hidId = udev_device_get_property_value(hidDevice, "HID_ID")) {
-            info.attributes = parseHidId(hidId);
+            if (const auto id = parseHidId(hidId)) {
+                info.attributes = id->attributes;
+                info.bus = id->bus;
+            }
         }
+        info.product = propertyText(hidDevice, "HID_NAME");
+        info.serialNumber = propertyText(hidDevice, "HID_UNIQ");
         info.reportDescriptor = readReportDescriptor(udev_device_get_syspath(hidDevice));
     }
     if (udev_device* usbDevice =
             udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device")) {
         info.usbNode = usbNodeOf(usbDevice);
+        info.manufacturer = attributeText(usbDevice, "manufacturer");
+        info.product = attributeText(usbDevice, "product");
+        info.serialNumber = attributeText(usbDevice, "serial");
         if (info.attributes) {
             if (const char* bcd = udev_device_get_sysattr_value(usbDevice, "bcdDevice")) {
                 info.attributes->VersionNumber =
                     static_cast<std::uint16_t>(parseHex(bcd).value_or(0) & 0xFFFF);
             }
+        }
+    }
+    if (udev_device* usbInterface =
+            udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_interface")) {
+        if (const auto number = parseHex(attributeText(usbInterface, "bInterfaceNumber"))) {
+            info.interfaceNumber = static_cast<int>(*number & 0xFF);
         }
     }
     return info;

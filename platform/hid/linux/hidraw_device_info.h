@@ -29,13 +29,29 @@ struct HidrawDeviceInfo {
     std::vector<std::uint8_t> reportDescriptor;
     // The usbfs node (/dev/bus/usb/BBB/DDD) of the USB device above, empty when not on USB.
     std::string usbNode;
+    // The bus from HID_ID (BUS_USB, BUS_BLUETOOTH, ...); 0 where unknown.
+    std::uint16_t bus = 0;
+    // The USB interface's bInterfaceNumber; -1 off USB.
+    int interfaceNumber = -1;
+    // The strings the kernel read when the device came, in UTF-8: a USB device's manufacturer,
+    // product and serial number; off USB, the HID core's name as product and HID_UNIQ as
+    // serial number. Empty where the system keeps none.
+    std::string manufacturer;
+    std::string product;
+    std::string serialNumber;
+};
+
+// The parts of a HID_ID value.
+struct HidId {
+    std::uint16_t bus = 0;
+    DeviceAttributes attributes;  // without the version, which HID_ID does not carry
 };
 
 // Describes a device of the hidraw subsystem; nullopt when it has no device node.
 std::optional<HidrawDeviceInfo> describeHidraw(udev_device* hidraw);
 
-// The vendor and product IDs in a HID_ID value ("0003:000004CC:00001235": bus, vendor,
-// product in hex); nullopt when it is not of that form or an ID exceeds 16 bits.
-std::optional<DeviceAttributes> parseHidId(std::string_view hidId);
+// The bus, vendor and product IDs in a HID_ID value ("0003:000004CC:00001235", in hex);
+// nullopt when it is not of that form or a number exceeds 16 bits.
+std::optional<HidId> parseHidId(std::string_view hidId);
 
 }  // namespace hid::hidraw

@@ -80,6 +80,25 @@ std::optional<HidrawDeviceInfo> LinuxHidBackend::describe(const ListedDevice& de
     return describeHidraw(udevDevice.get());
 }
 
+std::optional<DeviceDetails> LinuxHidBackend::describeDevice(const ListedDevice& device) {
+    if (!udev_) {
+        return std::nullopt;
+    }
+    std::optional<HidrawDeviceInfo> info = describe(device);
+    if (!info || info->node != device.path) {
+        return std::nullopt;
+    }
+    DeviceDetails details;
+    details.attributes = info->attributes.value_or(DeviceAttributes{});
+    details.bus = info->bus;
+    details.interfaceNumber = info->interfaceNumber;
+    details.manufacturer = std::move(info->manufacturer);
+    details.product = std::move(info->product);
+    details.serialNumber = std::move(info->serialNumber);
+    details.reportDescriptor = std::move(info->reportDescriptor);
+    return details;
+}
+
 std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, OpenMode mode,
                                                   OpenRefusal& refusal) {
     refusal = OpenRefusal::Other;
@@ -92,8 +111,9 @@ std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, Op
     }
 
     UniqueFd node;
-    if (mode == OpenMode::ReadWrite) {
-        node.reset(::open(info->node.c_str(), O_RDWR | O_CLOEXEC));
+    if (mode != OpenMode::QueryOnly) {
+        const int access = mode == OpenMode::ReadWrite ? O_RDWR : O_WRONLY;
+        node.reset(::open(info->node.c_str(), access | O_CLOEXEC));
         if (!node.valid()) {
             if (errno == EACCES || errno == EPERM) {
                 refusal = OpenRefusal::AccessDenied;

@@ -36,6 +36,9 @@ public:
     // An open waits while the kernel holds any write on a hidraw node (up to 5 s).
     std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
                                      OpenRefusal& refusal) override;
+    // From udev and sysfs alone: opens nothing and waits for no device. The strings are the
+    // ones the kernel read at the plug.
+    std::optional<DeviceDetails> describeDevice(const ListedDevice& device) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 

@@ -32,11 +32,16 @@ struct DeviceProfile {
     // The answer to a request for the current input report, report-ID byte first; nullopt:
     // the device does not answer such requests.
     std::optional<std::vector<std::uint8_t>> currentInputReport;
+    // Its feature reports by ID, report-ID byte first: a get answers the one held, a set of an
+    // ID held replaces it; a request for any other ID is refused.
+    std::map<std::uint8_t, std::vector<std::uint8_t>> featureReports;
     std::optional<SystemNames> systemNames;  // empty: the system gives none
+    int interfaceNumber = -1;                // as DeviceDetails tells it
     std::size_t queuedReportCapacity = 32;   // as HidChannel::queuedReportCapacity tells it
 
     bool opensReadWrite = true;
     OpenRefusal readWriteRefusal = OpenRefusal::Other;  // why, where opensReadWrite is false
+    bool opensWriteOnly = true;
     bool opensQueryOnly = true;
     bool attributesReadable = true;
 };

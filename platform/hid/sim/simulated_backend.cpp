@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/hid/sim/simulated_channel.h"
+#include "platform/hid/text/unicode_text.h"
 
 namespace hid::sim {
 namespace {
@@ -128,6 +129,12 @@ void SimulatedBackend::setCurrentInputReport(DeviceId id,
     });
 }
 
+std::map<std::uint8_t, std::vector<std::uint8_t>> SimulatedBackend::featureReports(
+    DeviceId id) const {
+    return system_->lookAtDevice(
+        id, [](const SimulatedDevice& device) { return device.profile.featureReports; });
+}
+
 void SimulatedBackend::setUnresponsive(DeviceId id, bool unresponsive) {
     system_->changeDevice(
         id, [&](SimulatedDevice& device) { device.faults.unresponsive = unresponsive; });
@@ -213,6 +220,29 @@ std::vector<ListedDevice> SimulatedBackend::listDevices() {
     return listed;
 }
 
+std::optional<DeviceDetails> SimulatedBackend::describeDevice(const ListedDevice& listed) {
+    std::lock_guard lock(system_->mutex);
+    for (const auto& [key, device] : system_->devices) {
+        if (device.instanceId != listed.instanceId || !device.present) {
+            continue;
+        }
+        const DeviceProfile& profile = device.profile;
+        DeviceDetails details;
+        if (profile.attributesReadable) {
+            details.attributes = profile.attributes;
+        }
+        details.bus = profile.systemNames ? profile.systemNames->bus : std::uint16_t{0};
+        details.interfaceNumber = profile.interfaceNumber;
+        details.manufacturer = utf8FromUtf16(profile.manufacturer.value_or(u""));
+        details.product = utf8FromUtf16(profile.product.value_or(u""));
+        details.serialNumber = utf8FromUtf16(profile.serialNumber.value_or(u""));
+        details.reportDescriptor = profile.reportDescriptor;
+        details.reportDescriptorRebuilt = profile.reportDescriptorRebuilt;
+        return details;
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, OpenMode mode,
                                                    OpenRefusal& refusal) {
     refusal = OpenRefusal::Other;
@@ -223,8 +253,9 @@ std::unique_ptr<HidChannel> SimulatedBackend::open(const ListedDevice& listed, O
             lock, [&] { return system_->opensBlocked; }, system_->blockedOpens);
         for (const auto& [key, device] : system_->devices) {
             if (device.instanceId == listed.instanceId && device.present) {
-                const bool allowed = mode == OpenMode::ReadWrite ? device.profile.opensReadWrite
-                                                                 : device.profile.opensQueryOnly;
+                const bool allowed = mode == OpenMode::ReadWrite   ? device.profile.opensReadWrite
+                                     : mode == OpenMode::WriteOnly ? device.profile.opensWriteOnly
+                                                                   : device.profile.opensQueryOnly;
                 id = allowed ? key : 0;
                 if (!allowed && mode == OpenMode::ReadWrite) {
                     refusal = device.profile.readWriteRefusal;

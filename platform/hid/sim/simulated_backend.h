@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     // Writes waiting in the device right now.
     int blockedWriteCount(DeviceId id) const;
 
+    // The feature reports the device holds now (profile's featureReports, after any sets).
+    std::map<std::uint8_t, std::vector<std::uint8_t>> featureReports(DeviceId id) const;
+
     // What the device answers to a request for its current input report from now on.
     void setCurrentInputReport(DeviceId id, std::optional<std::vector<std::uint8_t>> report);
 
@@ -91,6 +95,8 @@ public:
     using HidBackend::open;
     std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
                                      OpenRefusal& refusal) override;
+    // From the profile, as a system that keeps what it read at the plug: no request is made.
+    std::optional<DeviceDetails> describeDevice(const ListedDevice& listed) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 

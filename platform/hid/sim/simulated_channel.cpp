@@ -72,18 +72,55 @@ bool SimulatedChannel::readCaps(DeviceCaps& out) {
     return true;
 }
 
-bool SimulatedChannel::readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
+ReportRequestStatus SimulatedChannel::getReport(ReportKind kind, std::span<std::uint8_t> buffer,
+                                                std::size_t& bytes) {
     std::lock_guard lock(system_->mutex);
     const auto* device = system_->find(device_);
     bytes = 0;
-    if (mode_ != OpenMode::ReadWrite || !device->present || device->faults.unresponsive ||
-        !device->profile.currentInputReport || buffer.empty()) {
-        return false;
+    if (kind == ReportKind::Output) {
+        return ReportRequestStatus::Unsupported;
     }
-    const auto& report = *device->profile.currentInputReport;
-    bytes = std::min(report.size(), buffer.size());
-    std::copy_n(report.begin(), bytes, buffer.begin());
-    return bytes > 0;
+    if (mode_ == OpenMode::QueryOnly || !device->present || buffer.empty()) {
+        return ReportRequestStatus::Refused;
+    }
+    if (device->faults.unresponsive) {
+        return ReportRequestStatus::NoAnswer;
+    }
+    const std::vector<std::uint8_t>* report = nullptr;
+    if (kind == ReportKind::Input) {
+        report =
+            device->profile.currentInputReport ? &*device->profile.currentInputReport : nullptr;
+    } else if (const auto held = device->profile.featureReports.find(buffer[0]);
+               held != device->profile.featureReports.end()) {
+        report = &held->second;
+    }
+    if (report == nullptr || report->empty()) {
+        return ReportRequestStatus::Refused;
+    }
+    bytes = std::min(report->size(), buffer.size());
+    std::copy_n(report->begin(), bytes, buffer.begin());
+    return ReportRequestStatus::Done;
+}
+
+ReportRequestStatus SimulatedChannel::setReport(ReportKind kind,
+                                                std::span<const std::uint8_t> report) {
+    std::lock_guard lock(system_->mutex);
+    auto* device = system_->find(device_);
+    if (kind != ReportKind::Feature) {
+        return ReportRequestStatus::Unsupported;
+    }
+    if (mode_ == OpenMode::QueryOnly || !device->present || report.empty()) {
+        return ReportRequestStatus::Refused;
+    }
+    if (device->faults.unresponsive) {
+        return ReportRequestStatus::NoAnswer;
+    }
+    const auto held = device->profile.featureReports.find(report[0]);
+    if (held == device->profile.featureReports.end()) {
+        return ReportRequestStatus::Refused;
+    }
+    held->second.assign(report.begin(), report.end());
+    return ReportRequestStatus::Done;
 }
 
 bool SimulatedChannel::readReportDescriptor(std::vector<std::uint8_t>& out) {
@@ -170,10 +207,10 @@ bool SimulatedChannel::writeReport(std::span<const std::uint8_t> report, std::ui
     std::unique_lock lock(system_->mutex);
     auto* device = system_->find(device_);
     written = 0;
-    if (mode_ == OpenMode::ReadWrite) {
+    if (mode_ != OpenMode::QueryOnly) {
         ++device->counters.writeAttempts;
     }
-    if (mode_ != OpenMode::ReadWrite || !device->present || device->faults.writeFails ||
+    if (mode_ == OpenMode::QueryOnly || !device->present || device->faults.writeFails ||
         device->faults.unresponsive) {
         return false;
     }

@@ -18,7 +18,9 @@ public:
 
     bool readAttributes(DeviceAttributes& out) override;
     bool readCaps(DeviceCaps& out) override;
-    bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
+    ReportRequestStatus getReport(ReportKind kind, std::span<std::uint8_t> buffer,
+                                  std::size_t& bytes) override;
+    ReportRequestStatus setReport(ReportKind kind, std::span<const std::uint8_t> report) override;
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
     bool reportDescriptorRebuilt() const override;
     std::size_t queuedReportCapacity() const override;

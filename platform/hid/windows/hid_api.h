@@ -50,6 +50,7 @@ public:
     // Kernel32's overlapped I/O on device handles, here so that tests can stand in for a
     // device that never completes a call.
     decltype(&::WriteFile) WriteFile = &::WriteFile;
+    decltype(&::DeviceIoControl) DeviceIoControl = &::DeviceIoControl;
     decltype(&::WaitForSingleObject) WaitForSingleObject = &::WaitForSingleObject;
     decltype(&::CancelIoEx) CancelIoEx = &::CancelIoEx;
     decltype(&::GetOverlappedResult) GetOverlappedResult = &::GetOverlappedResult;

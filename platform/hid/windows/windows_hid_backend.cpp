@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/text/unicode_text.h"
 #include "platform/hid/windows/device_change_window.h"
+#include "platform/hid/windows/interface_path_parts.h"
 #include "platform/hid/windows/wide_path.h"
 #include "platform/hid/windows/windows_hid_channel.h"
 
@@ -36,6 +38,16 @@ std::u16string interfacePath(const HidApi& api, HDEVINFO set, SP_DEVICE_INTERFAC
         return {};
     }
     return reinterpret_cast<const char16_t*>(detail->DevicePath);
+}
+
+// One of the device's strings in UTF-8; empty where it names none.
+std::string stringOf(HidChannel& channel, StringKind kind) {
+    std::u16string text(kStringBufferChars, u'\0');
+    if (channel.readString({kind, 0}, text) != StringStatus::Answered) {
+        return {};
+    }
+    text.resize(std::u16string_view(text.c_str()).size());
+    return utf8FromUtf16(text);
 }
 
 }  // namespace
@@ -82,7 +94,9 @@ std::unique_ptr<HidChannel> WindowsHidBackend::open(const ListedDevice& device, 
         return nullptr;
     }
     const std::u16string path = pathFromUtf8(device.path);
-    const DWORD access = mode == OpenMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE : 0;
+    const DWORD access = mode == OpenMode::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
+                         : mode == OpenMode::WriteOnly ? GENERIC_WRITE
+                                                       : 0;
     UniqueHandle handle(::CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), access,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OVERLAPPED, nullptr));
@@ -92,11 +106,34 @@ std::unique_ptr<HidChannel> WindowsHidBackend::open(const ListedDevice& device, 
         }
         return nullptr;
     }
-    auto channel = WindowsHidChannel::make(api_, std::move(handle), mode == OpenMode::ReadWrite);
+    auto channel = WindowsHidChannel::make(api_, std::move(handle), mode);
     if (channel) {
         refusal = OpenRefusal::None;
     }
     return channel;
+}
+
+std::optional<DeviceDetails> WindowsHidBackend::describeDevice(const ListedDevice& device) {
+    if (!api_ || identities_->instanceIdFor(device.path) != device.instanceId) {
+        return std::nullopt;
+    }
+    const InterfacePathParts parts = interfacePathParts(device.path);
+    DeviceDetails details;
+    details.attributes = parts.attributes;
+    details.bus = parts.bus;
+    details.interfaceNumber = parts.interfaceNumber;
+    const auto channel = open(device, OpenMode::QueryOnly);
+    if (!channel) {
+        return details;  // what the path tells, for a device that opens in no way
+    }
+    channel->readAttributes(details.attributes);
+    details.manufacturer = stringOf(*channel, StringKind::Manufacturer);
+    details.product = stringOf(*channel, StringKind::Product);
+    details.serialNumber = stringOf(*channel, StringKind::SerialNumber);
+    if (channel->readReportDescriptor(details.reportDescriptor)) {
+        details.reportDescriptorRebuilt = true;
+    }
+    return details;
 }
 
 std::unique_ptr<Subscription> WindowsHidBackend::watchDeviceChanges(

@@ -21,6 +21,9 @@ public:
     using HidBackend::open;
     std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
                                      OpenRefusal& refusal) override;
+    // The path's parts, then what a query-only handle tells: attributes, the rebuilt descriptor
+    // and the strings, which HID.dll asks the device for, each within its own bound.
+    std::optional<DeviceDetails> describeDevice(const ListedDevice& device) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 

@@ -24,7 +24,7 @@ ReadResult failed(DWORD error) {
 }  // namespace
 
 std::unique_ptr<WindowsHidChannel> WindowsHidChannel::make(std::shared_ptr<const HidApi> api,
-                                                           UniqueHandle device, bool reports) {
+                                                           UniqueHandle device, OpenMode mode) {
     UniqueHandle wakeEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     UniqueHandle readEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle writeEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -32,16 +32,16 @@ std::unique_ptr<WindowsHidChannel> WindowsHidChannel::make(std::shared_ptr<const
         return nullptr;
     }
     return std::unique_ptr<WindowsHidChannel>(
-        new WindowsHidChannel(std::move(api), std::move(device), reports, std::move(wakeEvent),
+        new WindowsHidChannel(std::move(api), std::move(device), mode, std::move(wakeEvent),
                               std::move(readEvent), std::move(writeEvent)));
 }
 
 WindowsHidChannel::WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device,
-                                     bool reports, UniqueHandle wakeEvent, UniqueHandle readEvent,
+                                     OpenMode mode, UniqueHandle wakeEvent, UniqueHandle readEvent,
                                      UniqueHandle writeEvent)
     : api_(std::move(api)),
       device_(std::move(device)),
-      reports_(reports),
+      mode_(mode),
       wakeEvent_(std::move(wakeEvent)),
       readEvent_(std::move(readEvent)),
       writeEvent_(std::move(writeEvent)) {}
@@ -79,6 +79,23 @@ bool WindowsHidChannel::readCaps(DeviceCaps& out) {
     out = capsFromLengths(caps.InputReportByteLength, caps.OutputReportByteLength,
                           caps.FeatureReportByteLength);
     return true;
+}
+
+std::size_t WindowsHidChannel::systemLength(ReportKind kind) {
+    if (!caps_) {
+        // Without HID.dll (the tests' stand-in) nothing is known.
+        DeviceCaps caps;
+        caps_ = api_->GetPreparsedData != nullptr && readCaps(caps) ? caps : DeviceCaps{};
+    }
+    switch (kind) {
+        case ReportKind::Input:
+            return caps_->InputReportByteLength;
+        case ReportKind::Output:
+            return caps_->OutputReportByteLength;
+        case ReportKind::Feature:
+            break;
+    }
+    return caps_->FeatureReportByteLength;
 }
 
 bool WindowsHidChannel::readReportDescriptor(std::vector<std::uint8_t>& out) {
@@ -134,7 +151,7 @@ ReadResult WindowsHidChannel::finishRead(std::span<std::uint8_t> buffer) {
 
 ReadResult WindowsHidChannel::awaitRead(std::span<std::uint8_t> buffer, bool wakeEnds,
                                         DWORD timeout) {
-    if (!reports_) {
+    if (mode_ != OpenMode::ReadWrite) {
         return failed(ERROR_ACCESS_DENIED);
     }
     if (!readPending_) {
@@ -173,8 +190,16 @@ void WindowsHidChannel::wake() {
 
 bool WindowsHidChannel::writeReport(std::span<const std::uint8_t> report, std::uint32_t& written) {
     written = 0;
-    if (!reports_) {
+    if (mode_ == OpenMode::QueryOnly) {
         return false;
+    }
+    // The class driver takes only buffers of the longest output report's length; a shorter
+    // report goes padded with zeros, as it would fail otherwise.
+    std::vector<std::uint8_t> padded;
+    if (report.size() < systemLength(ReportKind::Output)) {
+        padded.assign(report.begin(), report.end());
+        padded.resize(systemLength(ReportKind::Output), 0x00);
+        report = padded;
     }
     OVERLAPPED overlapped{};
     overlapped.hEvent = writeEvent_.get();
@@ -198,31 +223,79 @@ bool WindowsHidChannel::writeReport(std::span<const std::uint8_t> report, std::u
     return true;
 }
 
-bool WindowsHidChannel::readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) {
-    bytes = 0;
+ReportRequestStatus WindowsHidChannel::reportRequest(DWORD code, void* in, DWORD inBytes, void* out,
+                                                     DWORD outBytes, DWORD& count) {
+    count = 0;
     UniqueHandle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!done.valid() || buffer.empty()) {
-        return false;
+    if (!done.valid()) {
+        return ReportRequestStatus::Refused;
     }
-    // HidD_GetInputReport waits without a bound; the same request overlapped can be cancelled.
+    // HidD_GetFeature and its kin wait without a bound; the same request overlapped can be
+    // cancelled.
     OVERLAPPED overlapped{};
     overlapped.hEvent = done.get();
-    if (!::DeviceIoControl(device_.get(), IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, buffer.data(),
-                           static_cast<DWORD>(buffer.size()), nullptr, &overlapped) &&
+    if (!api_->DeviceIoControl(device_.get(), code, in, inBytes, out, outBytes, nullptr,
+                               &overlapped) &&
         ::GetLastError() != ERROR_IO_PENDING) {
-        return false;
+        return ReportRequestStatus::Refused;
     }
-    if (::WaitForSingleObject(done.get(), static_cast<DWORD>(waits::kInputReportRequest.count())) !=
+    bool cancelled = false;
+    if (api_->WaitForSingleObject(done.get(), static_cast<DWORD>(waits::kReportRequest.count())) !=
         WAIT_OBJECT_0) {
-        ::CancelIoEx(device_.get(), &overlapped);
+        cancelled = api_->CancelIoEx(device_.get(), &overlapped) != FALSE;
     }
+    // After a cancel the system still owns the buffers until the request has ended.
+    if (!api_->GetOverlappedResult(device_.get(), &overlapped, &count, TRUE)) {
+        return cancelled && ::GetLastError() == ERROR_OPERATION_ABORTED
+                   ? ReportRequestStatus::NoAnswer
+                   : ReportRequestStatus::Refused;
+    }
+    return ReportRequestStatus::Done;
+}
+
+ReportRequestStatus WindowsHidChannel::getReport(ReportKind kind, std::span<std::uint8_t> buffer,
+                                                 std::size_t& bytes) {
+    bytes = 0;
+    if (kind == ReportKind::Output) {
+        return ReportRequestStatus::Unsupported;
+    }
+    if (buffer.empty()) {
+        return ReportRequestStatus::Refused;
+    }
+    const DWORD code =
+        kind == ReportKind::Input ? IOCTL_HID_GET_INPUT_REPORT : IOCTL_HID_GET_FEATURE;
+    // The class driver asks for a buffer of the longest report's length of that kind.
+    std::vector<std::uint8_t> answer(std::max(buffer.size(), systemLength(kind)), 0x00);
+    answer[0] = buffer[0];
     DWORD count = 0;
-    // After a cancel the system still owns `buffer` until the request has ended.
-    if (!::GetOverlappedResult(device_.get(), &overlapped, &count, TRUE) || count == 0) {
-        return false;
+    const ReportRequestStatus status =
+        reportRequest(code, nullptr, 0, answer.data(), static_cast<DWORD>(answer.size()), count);
+    if (status != ReportRequestStatus::Done) {
+        return status;
+    }
+    if (count == 0) {
+        return ReportRequestStatus::Refused;
     }
     bytes = std::min<std::size_t>(count, buffer.size());
-    return true;
+    std::copy_n(answer.begin(), bytes, buffer.begin());
+    return ReportRequestStatus::Done;
+}
+
+ReportRequestStatus WindowsHidChannel::setReport(ReportKind kind,
+                                                 std::span<const std::uint8_t> report) {
+    if (kind != ReportKind::Feature) {
+        return ReportRequestStatus::Unsupported;
+    }
+    if (report.empty()) {
+        return ReportRequestStatus::Refused;
+    }
+    // The request takes a writable buffer although it only reads it, of the longest feature
+    // report's length.
+    std::vector<std::uint8_t> bytes(report.begin(), report.end());
+    bytes.resize(std::max(bytes.size(), systemLength(kind)), 0x00);
+    DWORD count = 0;
+    return reportRequest(IOCTL_HID_SET_FEATURE, bytes.data(), static_cast<DWORD>(bytes.size()),
+                         nullptr, 0, count);
 }
 
 StringStatus WindowsHidChannel::readString(StringRequest request, std::span<char16_t> buffer) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/hid/hid_backend.h"
@@ -17,10 +18,10 @@ namespace hid::windows {
 // default, which we never change.
 class WindowsHidChannel final : public HidChannel {
 public:
-    // nullptr when its events cannot be made. `reports` false: a query-only handle, whose
-    // report reads and writes fail.
+    // nullptr when its events cannot be made. `mode` is the handle's access: reads need
+    // ReadWrite, writes WriteOnly too; a query-only handle fails both.
     static std::unique_ptr<WindowsHidChannel> make(std::shared_ptr<const HidApi> api,
-                                                   UniqueHandle device, bool reports);
+                                                   UniqueHandle device, OpenMode mode);
     ~WindowsHidChannel() override;
 
     bool readAttributes(DeviceAttributes& out) override;
@@ -34,18 +35,28 @@ public:
     // HID.dll's string requests set their own bound, and every failure is Refused: HID.dll
     // does not tell a silent device apart.
     StringStatus readString(StringRequest request, std::span<char16_t> buffer) override;
-    // `buffer` must be the device's input report length, as HID.dll asks. Cancelled after
-    // waits::kInputReportRequest.
-    bool readInputReport(std::span<std::uint8_t> buffer, std::size_t& bytes) override;
+    // The class driver's report requests. A get's `buffer` and a set's `report` must be the
+    // device's report length of that kind, as the class driver asks. Cancelled after
+    // waits::kReportRequest: NoAnswer.
+    ReportRequestStatus getReport(ReportKind kind, std::span<std::uint8_t> buffer,
+                                  std::size_t& bytes) override;
+    ReportRequestStatus setReport(ReportKind kind, std::span<const std::uint8_t> report) override;
 
     // Windows keeps no descriptor: one is rebuilt from what HID.dll's parser holds.
     bool readReportDescriptor(std::vector<std::uint8_t>& out) override;
     bool reportDescriptorRebuilt() const override { return true; }
 
 private:
-    WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device, bool reports,
+    WindowsHidChannel(std::shared_ptr<const HidApi> api, UniqueHandle device, OpenMode mode,
                       UniqueHandle wakeEvent, UniqueHandle readEvent, UniqueHandle writeEvent);
 
+    // One report request, overlapped so that it can be cancelled after waits::kReportRequest;
+    // `count` is what the system gave back.
+    ReportRequestStatus reportRequest(DWORD code, void* in, DWORD inBytes, void* out,
+                                      DWORD outBytes, DWORD& count);
+    // The report length of `kind` the class driver asks buffers to have (0 where unknown),
+    // read once per handle.
+    std::size_t systemLength(ReportKind kind);
     ReadResult startRead(std::size_t callerBuffer);
     ReadResult finishRead(std::span<std::uint8_t> buffer);
     // Starts a read unless one is pending, then waits up to `timeout` ms for it to complete
@@ -54,12 +65,13 @@ private:
 
     std::shared_ptr<const HidApi> api_;
     UniqueHandle device_;
-    bool reports_;
+    OpenMode mode_;
     UniqueHandle wakeEvent_;   // auto-reset: one wake() ends one wait
     UniqueHandle readEvent_;   // manual-reset, signalled by the system when the read completes
     UniqueHandle writeEvent_;  // manual-reset, for the overlapped write
     OVERLAPPED readOverlapped_{};
     bool readPending_ = false;
+    std::optional<DeviceCaps> caps_;
     std::vector<std::uint8_t> readBuffer_;  // the system writes here while a read is pending
 };
 
