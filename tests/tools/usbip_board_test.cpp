@@ -246,7 +246,7 @@ class BoardControlRequests : public ::testing::TestWithParam<ControlAsk> {};
 TEST_P(BoardControlRequests, AnswerAsTheFirmwareDoes) {
     const ControlAsk& ask = GetParam();
     const vboard::BoardIdentity identity = vboard::dorlitBoard();
-    const vboard::UsbControlEndpoint endpoint(identity);
+    vboard::UsbControlEndpoint endpoint(identity);
     usbip::Submit submit;
     submit.setup = ask.setup;
     submit.outData = ask.outData;
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BoardControlRequests, GetReportAnswersWithTheLastInput) {
     const vboard::BoardIdentity identity = vboard::dorlitBoard();
     vboard::UsbControlEndpoint endpoint(identity);
-    endpoint.setLastInput({0x01});
+    endpoint.noteInput(0, Bytes{0x01});
     usbip::Submit submit;
     submit.setup = {kClassIn, 0x01, 0x0100, 0, 1};
     EXPECT_EQ(endpoint.answer(submit, BoardFault::Good).data, Bytes{0x01});
