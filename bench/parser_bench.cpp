@@ -25,9 +25,9 @@
 #include "platform/hid/descriptor/descriptor_reading.h"
 #include "platform/hid/text/hex_text.h"
 #include "platform/hid/text/line_splitter.h"
-#include "tools/ctl/input/descriptor_input.h"
 #include "tools/ctl/input/script_words.h"
 #include "tools/ctl/output/descriptor_output.h"
+#include "tools/recording/descriptor_text.h"
 #include "tools/recording/recording_reader.h"
 #include "tools/virtual_board/control_command.h"
 
@@ -130,8 +130,8 @@ std::size_t readHexFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string text(std::filesystem::file_size(path), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const auto parsed = ctl::parseDescriptorText(text);
-    if (const auto* error = std::get_if<ctl::DescriptorInputError>(&parsed)) {
+    const auto parsed = recording::parseDescriptorText(text);
+    if (const auto* error = std::get_if<recording::DescriptorTextError>(&parsed)) {
         std::fprintf(stderr, "parser_bench: %s\n", error->message.c_str());
         std::exit(1);
     }

@@ -20,6 +20,8 @@ if(name STREQUAL "dorlit-virtual-board")
         "2|-|--replay|none.rec|--speed|0.009"
         "2|-|--replay|none.rec|--speed|1001"
         "2|-|--replay|none.rec|--speed|1|--speed|2"
+        "2|-|--descriptor|none.hex|--replay|none.rec"
+        "1|-|--descriptor|/nonexistent/none.hex"
     )
 else()
     set(cases

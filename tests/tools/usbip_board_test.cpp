@@ -241,12 +241,9 @@ std::ostream& operator<<(std::ostream& out, const ControlAsk& ask) {
     return out << ask.what;
 }
 
-class BoardControlRequests : public ::testing::TestWithParam<ControlAsk> {};
-
-TEST_P(BoardControlRequests, AnswerAsTheFirmwareDoes) {
-    const ControlAsk& ask = GetParam();
-    const vboard::BoardIdentity identity = vboard::dorlitBoard();
-    const vboard::UsbControlEndpoint endpoint(identity);
+// One request to a fresh endpoint of the board `identity`.
+void expectAnswer(const vboard::BoardIdentity& identity, const ControlAsk& ask) {
+    vboard::UsbControlEndpoint endpoint(identity);
     usbip::Submit submit;
     submit.setup = ask.setup;
     submit.outData = ask.outData;
@@ -257,6 +254,12 @@ TEST_P(BoardControlRequests, AnswerAsTheFirmwareDoes) {
     }
     EXPECT_EQ(answer.outputReport ? answer.outputReport->wireBytes : Bytes{}, ask.outputReport);
     EXPECT_EQ(!answer.event.empty(), ask.event) << answer.event;
+}
+
+class BoardControlRequests : public ::testing::TestWithParam<ControlAsk> {};
+
+TEST_P(BoardControlRequests, AnswerAsTheFirmwareDoes) {
+    expectAnswer(vboard::dorlitBoard(), GetParam());
 }
 
 using Kind = vboard::ControlAnswer::Kind;
@@ -290,6 +293,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0x00},
                                  {},
                                  false},
+                      ControlAsk{"GET_REPORT of a feature report the board does not have",
+                                 {kClassIn, 0x01, 0x0300, 0, 1},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 true},
                       ControlAsk{"SET_IDLE",
                                  {kClassOut, 0x0A, 0, 0, 0},
                                  {},
@@ -372,10 +383,120 @@ INSTANTIATE_TEST_SUITE_P(
                           {},
                           false}));
 
+// The board with tests/tools/descriptors/numbered-reports.hex: input report 1 of 4 data bytes,
+// output 2 of 2, feature 3 of 3.
+vboard::BoardIdentity numberedBoard() {
+    vboard::BoardIdentity identity = vboard::dorlitBoard();
+    identity.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26,
+                                 0xFF, 0x00, 0x75, 0x08, 0x85, 0x01, 0x09, 0x02, 0x95, 0x04,
+                                 0x81, 0x02, 0x85, 0x02, 0x09, 0x03, 0x95, 0x02, 0x91, 0x02,
+                                 0x85, 0x03, 0x09, 0x04, 0x95, 0x03, 0xB1, 0x02, 0xC0};
+    identity.numberedReports = true;
+    identity.reportLength = 5;
+    return identity;
+}
+
+class NumberedReportRequests : public ::testing::TestWithParam<ControlAsk> {};
+
+TEST_P(NumberedReportRequests, AnswerByTheDescriptorsReports) {
+    expectAnswer(numberedBoard(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbered, NumberedReportRequests,
+    ::testing::Values(ControlAsk{"SET_REPORT of a feature report is said",
+                                 {kClassOut, 0x09, 0x0303, 0, 4},
+                                 {0x03, 0x11, 0x22, 0x33},
+                                 BoardFault::Good,
+                                 Kind::Acknowledge,
+                                 {},
+                                 {},
+                                 true},
+                      ControlAsk{
+                          "GET_REPORT of a feature report before any set: its ID, then zeros",
+                          {kClassIn, 0x01, 0x0303, 0, 4},
+                          {},
+                          BoardFault::Good,
+                          Kind::Data,
+                          {0x03, 0x00, 0x00, 0x00},
+                          {},
+                          false},
+                      ControlAsk{"GET_REPORT of an undefined feature report stalls",
+                                 {kClassIn, 0x01, 0x0307, 0, 4},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 true},
+                      ControlAsk{"SET_REPORT of a feature report longer than its own stalls",
+                                 {kClassOut, 0x09, 0x0303, 0, 5},
+                                 {0x03, 1, 2, 3, 4},
+                                 BoardFault::Good,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 true},
+                      ControlAsk{"SET_REPORT of an output report is taken as an interrupt OUT one",
+                                 {kClassOut, 0x09, 0x0202, 0, 3},
+                                 {0x02, 0xAA, 0xBB},
+                                 BoardFault::Good,
+                                 Kind::Acknowledge,
+                                 {},
+                                 {0x02, 0xAA, 0xBB},
+                                 false},
+                      ControlAsk{"GET_REPORT of an input report before any is sent",
+                                 {kClassIn, 0x01, 0x0101, 0, 5},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Data,
+                                 {0x01, 0x00, 0x00, 0x00, 0x00},
+                                 {},
+                                 false},
+                      ControlAsk{"SET_REPORT of an input report stalls",
+                                 {kClassOut, 0x09, 0x0101, 0, 5},
+                                 {0x01, 1, 2, 3, 4},
+                                 BoardFault::Good,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 true},
+                      ControlAsk{"GET_REPORT of a reserved type stalls",
+                                 {kClassIn, 0x01, 0x0003, 0, 4},
+                                 {},
+                                 BoardFault::Good,
+                                 Kind::Stall,
+                                 {},
+                                 {},
+                                 true}));
+
+// Set, then get: the value comes back, cut to what the host asked for.
+TEST(NumberedReportRequests, GetAfterSetReturnsItCutToTheLengthAsked) {
+    const vboard::BoardIdentity identity = numberedBoard();
+    vboard::UsbControlEndpoint endpoint(identity);
+    usbip::Submit set;
+    set.setup = {kClassOut, 0x09, 0x0303, 0, 4};
+    set.outData = {0x03, 0x11, 0x22, 0x33};
+    EXPECT_EQ(endpoint.answer(set, BoardFault::Good).event, "feature report 03: 11 22 33");
+    usbip::Submit get;
+    get.setup = {kClassIn, 0x01, 0x0303, 0, 4};
+    get.transferLength = 4;
+    EXPECT_EQ(endpoint.answer(get, BoardFault::Good).data, (Bytes{0x03, 0x11, 0x22, 0x33}));
+    get.setup.length = 2;
+    const Bytes reply = usbip::encodeDataReply(get, endpoint.answer(get, BoardFault::Good).data);
+    EXPECT_EQ(Bytes(reply.end() - 2, reply.end()), (Bytes{0x03, 0x11}));
+    EXPECT_EQ(reply.size(), 48u + 2u);
+
+    endpoint.noteInput(1, Bytes{0xA1, 0xA2, 0xA3, 0xA4});
+    get.setup = {kClassIn, 0x01, 0x0101, 0, 5};
+    get.transferLength = 5;
+    EXPECT_EQ(endpoint.answer(get, BoardFault::Good).data, (Bytes{0x01, 0xA1, 0xA2, 0xA3, 0xA4}));
+}
+
 TEST(BoardControlRequests, GetReportAnswersWithTheLastInput) {
     const vboard::BoardIdentity identity = vboard::dorlitBoard();
     vboard::UsbControlEndpoint endpoint(identity);
-    endpoint.setLastInput({0x01});
+    endpoint.noteInput(0, Bytes{0x01});
     usbip::Submit submit;
     submit.setup = {kClassIn, 0x01, 0x0100, 0, 1};
     EXPECT_EQ(endpoint.answer(submit, BoardFault::Good).data, Bytes{0x01});

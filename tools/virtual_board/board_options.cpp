@@ -128,6 +128,16 @@ const std::vector<BoardOption>& boardOptionTable() {
         {{"--fault", "a value", "NAME",
           "start misbehaving: good, output-never-taken (usbip,\n"
           "gadget), strings-never-answered, strings-stalled (usbip)"}},
+        {{"--descriptor", "a value", "FILE",
+          "present this report descriptor instead of the board's,\n"
+          "with the board's IDs and strings: hex bytes or a firmware\n"
+          "source's array, as dorlit-ctl descriptor --file reads it.\n"
+          "uhid and usbip answer the host's requests for its reports:\n"
+          "a feature report keeps what the host last set (zeros at\n"
+          "first), an input report is the one last sent; a request for\n"
+          "a report it does not define is refused. The gadget cannot:\n"
+          "there the kernel's HID function answers GET_REPORT with\n"
+          "zeros and refuses SET_REPORT"}},
         {{"--serial", "a value", "TEXT",
           "serial number string (default " + std::string(board::kSerialNumber) + ")"}},
         {{"--udc", "a value", "NAME", "gadget: the UDC to bind to (default: the first one)"}},
@@ -182,6 +192,7 @@ Mistake takeValues(const CLI::App& app, BoardOptions& options) {
     text("--udc-class", options.gadgetPaths.udcClass);
     text("--vhci", options.vhciDirectory);
     text("--replay", options.replayFile);
+    text("--descriptor", options.descriptorFile);
     options.startUnplugged = given("--unplugged").has_value();
     options.lineCommands = given("--lines").has_value();
     options.replayTiming.skipPauses = given("--skip-pauses").has_value();
@@ -215,7 +226,8 @@ std::unique_ptr<CLI::App> makeApp() {
     auto app = std::make_unique<CLI::App>(
         "A virtual Dorlit board (USB HID " + board::usbId() +
             ") for trying Zephan_HID without hardware.\n"
-            "It prints every LED byte the host sends and sends INT1 reports on request.",
+            "It prints every LED byte the host sends and sends INT1 reports on request.\n"
+            "With --descriptor it is a device of any report descriptor.",
         "dorlit-virtual-board");
     command_line::useUnixSyntax(*app);
     command_line::setHelpLayout(*app);
@@ -229,7 +241,7 @@ std::unique_ptr<CLI::App> makeApp() {
         "On a terminal: space = INT1 press / release, u = unplug / plug, q = quit.\n"
         "Otherwise one command per line on standard input: press, release,\n"
         "input HH [HH...], unplug, plug, fault NAME, quit, help. Ctrl+C or SIGTERM ends\n"
-        "it cleanly.");
+        "it cleanly. With numbered reports, input's first byte is the report ID.");
     return app;
 }
 
@@ -276,6 +288,10 @@ std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& ar
         error = "--fault " + std::string(boardFaultName(options.fault)) +
                 " needs --transport usbip" +
                 (options.fault == BoardFault::OutputNeverTaken ? " or gadget" : "");
+        return std::nullopt;
+    }
+    if (options.replayFile && options.descriptorFile) {
+        error = "--descriptor does not go with --replay: a recording brings its own descriptor";
         return std::nullopt;
     }
     const ReplayTiming& timing = options.replayTiming;

@@ -27,6 +27,8 @@ struct BoardOptions {
     bool lineCommands = false;  // line commands even when standard input is a terminal
     bool showHelp = false;
     bool showVersion = false;
+    // --descriptor: present the report descriptor of this file instead of the board's.
+    std::optional<std::string> descriptorFile;
     // --replay: play this recording instead of being the Dorlit board.
     std::optional<std::string> replayFile;
     ReplayTiming replayTiming;
@@ -35,7 +37,8 @@ struct BoardOptions {
 
 // Parses the command line (without the program name); nullopt with `error` set on a mistake.
 // --help and --version win over everything else. An option that takes a value may be given
-// once; --speed runs from 0.01 to 1000.
+// once; --speed runs from 0.01 to 1000; --descriptor does not go with --replay, which brings
+// its own descriptor.
 std::optional<BoardOptions> parseBoardOptions(const std::vector<std::string>& arguments,
                                               std::string& error);
 

@@ -14,8 +14,8 @@
 
 namespace vboard {
 
-BoardSession::BoardSession(BoardTransport& transport, bool keys)
-    : transport_(transport), keys_(keys) {}
+BoardSession::BoardSession(BoardTransport& transport, bool keys, bool numberedReports)
+    : transport_(transport), keys_(keys), numberedReports_(numberedReports) {}
 
 int BoardSession::run() {
     const hid::UniqueFd signals = watchEndSignals();
@@ -115,7 +115,11 @@ bool BoardSession::execute(const Command& command) {
             sendInput(0x00, "INT1 released");
             return true;
         case CommandKind::Input: {
-            const bool taken = transport_.sendInput(command.bytes.front(), command.bytes);
+            // With numbered reports the first byte is the ID, which the transport puts first.
+            const std::span<const std::uint8_t> bytes = command.bytes;
+            const bool taken = numberedReports_
+                                   ? transport_.sendInput(bytes.front(), bytes.subspan(1))
+                                   : transport_.sendInput(0, bytes);
             std::printf("input report of %zu bytes %s\n", command.bytes.size(),
                         taken ? "sent" : "not sent");
             return true;

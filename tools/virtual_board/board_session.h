@@ -14,7 +14,9 @@ namespace vboard {
 class BoardSession {
 public:
     // `keys` reads single keys from the terminal on standard input instead of lines.
-    BoardSession(BoardTransport& transport, bool keys);
+    // `numberedReports`: the descriptor numbers its reports, so an input command's first byte
+    // is the report's ID.
+    BoardSession(BoardTransport& transport, bool keys, bool numberedReports);
 
     // Returns the exit status. The caller must have blocked SIGINT, SIGTERM and SIGHUP, so
     // that they end the loop instead of the process and the transport is torn down.
@@ -30,6 +32,7 @@ private:
 
     BoardTransport& transport_;
     bool keys_;
+    bool numberedReports_;
     bool inputOpen_ = true;
     bool int1Pressed_ = false;
     bool quit_ = false;

@@ -18,6 +18,7 @@
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_options.h"
 #include "tools/virtual_board/board_session.h"
+#include "tools/virtual_board/descriptor_file.h"
 #include "tools/virtual_board/end_signals.h"
 #include "tools/virtual_board/gadget_transport.h"
 #include "tools/virtual_board/replay_file.h"
@@ -111,13 +112,20 @@ int main(int argc, char** argv) {
         }
         vboard::BoardIdentity identity = vboard::dorlitBoard();
         identity.serialNumber = options->serialNumber;
+        std::string presenting;
+        if (options->descriptorFile) {
+            identity =
+                vboard::withDescriptorFile(identity, *options->descriptorFile, options->transport);
+            presenting = " with the descriptor of " + hid::printableText(*options->descriptorFile);
+        }
         std::string where;
         const auto transport = makeTransport(*options, identity, options->uhidBus, where);
         transport->setFault(options->fault);  // the options allow only what it can play
         if (!options->startUnplugged) {
             transport->plug();
         }
-        std::printf("Dorlit virtual board %s on %s: %s\n", board::usbId().c_str(), where.c_str(),
+        std::printf("Dorlit virtual board %s%s on %s: %s\n", board::usbId().c_str(),
+                    presenting.c_str(), where.c_str(),
                     transport->plugged() ? "plugged" : "unplugged");
         const bool keys = !options->lineCommands && ::isatty(STDIN_FILENO) != 0;
         std::unique_ptr<vboard::TerminalKeys> terminal;
@@ -125,8 +133,11 @@ int main(int argc, char** argv) {
             terminal = std::make_unique<vboard::TerminalKeys>(STDIN_FILENO);
             std::printf("%s\n", vboard::commandHelp());
         }
-        return vboard::BoardSession(*transport, keys).run();
+        return vboard::BoardSession(*transport, keys, identity.numberedReports).run();
     } catch (const vboard::ReplayRefused& refusal) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refusal.what());
+        return 2;
+    } catch (const vboard::DescriptorRefused& refusal) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refusal.what());
         return 2;
     } catch (const vboard::BoardError& failure) {

@@ -159,6 +159,10 @@ void ReplaySession::showOutputReports() {
         bytes.insert(bytes.end(), report.data.begin(), report.data.end());
         std::fputs(recording::formatOutput(since, bytes).c_str(), stdout);
     }
+    // Feature reports set and requests refused, as comments beside the output lines.
+    for (const std::string& event : transport_.takeEvents()) {
+        std::printf("# %s\n", event.c_str());
+    }
 }
 
 }  // namespace vboard

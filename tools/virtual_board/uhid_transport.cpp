@@ -35,6 +35,20 @@ std::string openFailure(const std::string& path, int error) {
     }
 }
 
+// The kind of report uhid asks for; nullopt for a type it does not define.
+std::optional<ReportKind> reportKindOf(std::uint8_t uhidType) {
+    switch (uhidType) {
+        case UHID_FEATURE_REPORT:
+            return ReportKind::Feature;
+        case UHID_OUTPUT_REPORT:
+            return ReportKind::Output;
+        case UHID_INPUT_REPORT:
+            return ReportKind::Input;
+        default:
+            return std::nullopt;
+    }
+}
+
 // `text` into one of uhid's fixed fields, cut where it must be between two characters.
 void copyText(char* target, std::size_t capacity, const std::string& text) {
     const std::string_view fits = hid::utf8Prefix(text, capacity - 1);
@@ -45,7 +59,10 @@ void copyText(char* target, std::size_t capacity, const std::string& text) {
 }  // namespace
 
 UhidTransport::UhidTransport(BoardIdentity identity, std::string devicePath, std::uint16_t busType)
-    : identity_(std::move(identity)), devicePath_(std::move(devicePath)), busType_(busType) {
+    : identity_(std::move(identity)),
+      devicePath_(std::move(devicePath)),
+      busType_(busType),
+      reports_(ReportStore::forDescriptor(identity_.reportDescriptor)) {
     fd_.reset(::open(devicePath_.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (!fd_) {
         throw BoardError(openFailure(devicePath_, errno));
@@ -119,7 +136,72 @@ bool UhidTransport::sendInput(std::uint8_t reportId, std::span<const std::uint8_
     }
     std::copy(data.begin(), data.end(), input.data + size);
     input.size = static_cast<std::uint16_t>(size + data.size());
-    return ::write(fd_.get(), &event, sizeof event) == static_cast<ssize_t>(sizeof event);
+    const bool taken =
+        ::write(fd_.get(), &event, sizeof event) == static_cast<ssize_t>(sizeof event);
+    if (taken) {
+        reports_.noteInput(identity_.numberedReports ? reportId : 0, data);
+    }
+    return taken;
+}
+
+std::vector<std::string> UhidTransport::takeEvents() {
+    return std::exchange(events_, {});
+}
+
+void UhidTransport::reply(const uhid_event& event) {
+    // A reply the kernel does not take leaves the host to its own timeout.
+    [[maybe_unused]] const ssize_t sent = ::write(fd_.get(), &event, sizeof event);
+}
+
+void UhidTransport::answerGetReport(const uhid_get_report_req& request) {
+    uhid_event event{};
+    event.type = UHID_GET_REPORT_REPLY;
+    auto& answer = event.u.get_report_reply;
+    answer.id = request.id;
+    const auto kind = reportKindOf(request.rtype);
+    const ReportRequestResult result =
+        kind ? reports_.get(*kind, request.rnum)
+             : ReportRequestResult{true, {}, "get report of unknown type refused"};
+    // hidraw hands back what uhid returns as it is: the report-ID byte first, 0 without IDs,
+    // as a USB device's answer reaches hidraw.
+    if (!result.refused && result.data.size() + 1 <= sizeof answer.data) {
+        answer.data[0] = request.rnum;
+        std::copy(result.data.begin(), result.data.end(), answer.data + 1);
+        answer.size = static_cast<std::uint16_t>(result.data.size() + 1);
+    } else {
+        answer.err = EIO;
+    }
+    if (!result.line.empty()) {
+        events_.push_back(result.line);
+    }
+    reply(event);
+}
+
+std::optional<OutputReport> UhidTransport::answerSetReport(const uhid_set_report_req& request) {
+    uhid_event event{};
+    event.type = UHID_SET_REPORT_REPLY;
+    event.u.set_report_reply.id = request.id;
+    const auto kind = reportKindOf(request.rtype);
+    // hidraw hands over the whole buffer, report-ID byte (0 without IDs) first.
+    const std::size_t size = std::min<std::size_t>(request.size, sizeof request.data);
+    const std::span<const std::uint8_t> data =
+        std::span<const std::uint8_t>(request.data, size).subspan(size > 0 ? 1 : 0);
+    const ReportRequestResult result =
+        kind ? reports_.set(*kind, request.rnum, data)
+             : ReportRequestResult{true, {}, "set report of unknown type refused"};
+    event.u.set_report_reply.err = result.refused ? EIO : 0;
+    if (!result.line.empty()) {
+        events_.push_back(result.line);
+    }
+    reply(event);
+    if (result.refused || kind != ReportKind::Output) {
+        return std::nullopt;
+    }
+    OutputReport report;
+    report.wireBytes.assign(request.data, request.data + size);
+    report.reportId = request.rnum;
+    report.data.assign(data.begin(), data.end());
+    return report;
 }
 
 std::vector<OutputReport> UhidTransport::receive() {
@@ -144,25 +226,14 @@ std::vector<OutputReport> UhidTransport::receive() {
                 reports.push_back(std::move(report));
                 break;
             }
-            case UHID_GET_REPORT: {
-                // The board has no feature reports; answer so the host does not wait.
-                uhid_event reply{};
-                reply.type = UHID_GET_REPORT_REPLY;
-                reply.u.get_report_reply.id = event.u.get_report.id;
-                reply.u.get_report_reply.err = EIO;
-                // A reply the kernel does not take leaves the host to its own timeout.
-                [[maybe_unused]] const ssize_t sent = ::write(fd_.get(), &reply, sizeof reply);
+            case UHID_GET_REPORT:
+                answerGetReport(event.u.get_report);
                 break;
-            }
-            case UHID_SET_REPORT: {
-                uhid_event reply{};
-                reply.type = UHID_SET_REPORT_REPLY;
-                reply.u.set_report_reply.id = event.u.set_report.id;
-                reply.u.set_report_reply.err = EIO;
-                // A reply the kernel does not take leaves the host to its own timeout.
-                [[maybe_unused]] const ssize_t sent = ::write(fd_.get(), &reply, sizeof reply);
+            case UHID_SET_REPORT:
+                if (auto report = answerSetReport(event.u.set_report)) {
+                    reports.push_back(std::move(*report));
+                }
                 break;
-            }
             case UHID_OPEN:
                 opened_ = true;
                 break;

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tools/virtual_board/board_fault.h"
 #include "tools/virtual_board/board_identity.h"
 #include "tools/virtual_board/board_transport.h"
+#include "tools/virtual_board/report_store.h"
 #include "tools/virtual_board/usbip_message.h"
 
 namespace vboard {
@@ -27,22 +29,31 @@ struct ControlAnswer {
 };
 
 // The board's endpoint 0, as its firmware answers control requests: the descriptors and
-// strings, SET_REPORT and GET_REPORT, the standard requests a host makes while configuring
-// the device, a stall for anything else.
+// strings, SET_REPORT and GET_REPORT by the descriptor's reports (wValue: the report's type in
+// the high byte, its ID in the low), the standard requests a host makes while configuring the
+// device, a stall for anything else.
 class UsbControlEndpoint {
 public:
     // `identity` is the transport's and outlives the endpoint.
-    explicit UsbControlEndpoint(const BoardIdentity& identity) : identity_(identity) {}
+    explicit UsbControlEndpoint(const BoardIdentity& identity)
+        : identity_(identity), reports_(ReportStore::forDescriptor(identity.reportDescriptor)) {}
 
-    // Keeps the input report sent last (as it travels), which GET_REPORT answers with.
-    void setLastInput(std::vector<std::uint8_t> report) { lastInput_ = std::move(report); }
+    // Notes the input report sent last for `reportId` (0 without numbered reports), its data
+    // after any ID byte, which GET_REPORT(input) answers with.
+    void noteInput(std::uint8_t reportId, std::span<const std::uint8_t> data) {
+        reports_.noteInput(reportId, data);
+    }
 
-    // The answer to the control request `submit` while the board plays `fault`.
-    ControlAnswer answer(const usbip::Submit& submit, BoardFault fault) const;
+    // The answer to the control request `submit` while the board plays `fault`; a SET_REPORT
+    // of a feature report keeps its value.
+    ControlAnswer answer(const usbip::Submit& submit, BoardFault fault);
 
 private:
+    ControlAnswer answerSetReport(const usbip::Submit& submit, BoardFault fault);
+    ControlAnswer answerGetReport(const usbip::SetupPacket& setup) const;
+
     const BoardIdentity& identity_;
-    std::vector<std::uint8_t> lastInput_;
+    ReportStore reports_;
 };
 
 }  // namespace vboard

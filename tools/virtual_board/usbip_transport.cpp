@@ -82,7 +82,7 @@ bool UsbipTransport::sendInput(std::uint8_t reportId, std::span<const std::uint8
         report.push_back(reportId);
     }
     report.insert(report.end(), data.begin(), data.end());
-    control_.setLastInput(report);
+    control_.noteInput(identity_.numberedReports ? reportId : 0, data);
     if (inputRequests_.empty()) {
         heldInput_ = std::move(report);  // the endpoint keeps the latest until the host polls
         return true;

@@ -7,8 +7,13 @@
 namespace hid::descriptor {
 namespace {
 
-// The mistakes for which the kernel's HID parser refuses the whole descriptor; no hidraw node
-// then exists for it.
+std::uint16_t longest(const ReportLayout& layout, ReportKind kind) {
+    // Below kMaxReportDataBytes + 1 once the kernel's limits hold.
+    return static_cast<std::uint16_t>(layout.longestWithIdByte(kind));
+}
+
+}  // namespace
+
 bool kernelRefuses(const Problem& problem) {
     switch (problem.kind) {
         case ProblemKind::ItemCutOff:
@@ -28,13 +33,6 @@ bool kernelRefuses(const Problem& problem) {
             return false;
     }
 }
-
-std::uint16_t longest(const ReportLayout& layout, ReportKind kind) {
-    // Below kMaxReportDataBytes + 1 once the kernel's limits hold.
-    return static_cast<std::uint16_t>(layout.longestWithIdByte(kind));
-}
-
-}  // namespace
 
 bool kernelAccepts(const DescriptorReading& reading) {
     return std::none_of(reading.problems.begin(), reading.problems.end(), kernelRefuses);

@@ -29,6 +29,10 @@ struct ReportFraming {
 // or a report longer than kMaxReportDataBytes.
 std::optional<ReportFraming> kernelReportFraming(std::span<const std::uint8_t> descriptor);
 
+// Whether `problem` is one for which the kernel's HID parser refuses the whole descriptor, so
+// that no hidraw node exists for it. Any thread.
+bool kernelRefuses(const Problem& problem);
+
 // Whether the kernel takes the descriptor read as `reading`: the same rule, for a caller that
 // needs more of the reading than the framing. Any thread.
 bool kernelAccepts(const DescriptorReading& reading);

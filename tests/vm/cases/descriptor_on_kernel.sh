@@ -5,6 +5,8 @@
 #    descriptor it asks the device for. lsusb can ask only for an interface no driver holds,
 #    so usbhid lets go of it for that moment.
 # 2. FIXTURE_TEST: each descriptor fixture as a uhid device, its input reports through hidraw.
+# 3. The board with a numbered descriptor file (--descriptor) on uhid and on USB/IP: feature
+#    and input reports by GET_REPORT and SET_REPORT through hidraw's ioctls.
 # Waits are hang guards sized for an emulated guest on a busy two-core machine.
 set -u
 ctl=$1; board=$2; fixture_test=$3; results=$4
@@ -76,6 +78,54 @@ exec 7>&-
 
 "$fixture_test" --gtest_output="xml:$results/descriptor_reports.xml"
 check "each fixture's input reports reach hidraw at our lengths" [ $? = 0 ]
+
+board_hidraw() {  # the hidraw node of the board's IDs, once there is one
+    local uevent
+    for uevent in /sys/class/hidraw/hidraw*/device/uevent; do
+        grep -q '^HID_ID=....:000004CC:00001235$' "$uevent" 2> /dev/null || continue
+        echo "/dev/$(basename "$(dirname "$(dirname "$uevent")")")"
+        return 0
+    done
+    return 1
+}
+wait_for() {  # wait_for SECONDS COMMAND...: until COMMAND succeeds
+    local end=$((SECONDS + $1)); shift
+    until "$@" > /dev/null; do
+        [ $SECONDS -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+no_board_hidraw() { ! board_hidraw; }
+
+numbered="$here/../../tools/descriptors/numbered-reports.hex"
+for transport in uhid usbip; do
+    log="$results/report-requests-$transport.log"
+    wait_for 120 no_board_hidraw
+    mkfifo "$scratch/requests-$transport.in"
+    "$board" --transport "$transport" --lines --descriptor "$numbered" \
+        < "$scratch/requests-$transport.in" > "$log" 2>&1 &
+    pids+=($!)
+    exec 7> "$scratch/requests-$transport.in"
+    if seen "$log" ": plugged" 120 && wait_for 120 board_hidraw; then
+        node=$(board_hidraw)
+        # Sent once the device runs: uhid refuses input before.
+        echo "input 01 a1 a2 a3 a4" >&7
+        seen "$log" "input report of 5 bytes sent" 60
+        python3 "$here/report_requests.py" "$node"
+        check "$transport: feature and input reports by request through hidraw" [ $? = 0 ]
+        check "$transport: the board said the feature report set" \
+            seen "$log" "^feature report 03: 11 22 33$" 60
+        check "$transport: the board said the undefined feature report refused" \
+            seen "$log" "^get feature report 07 refused" 60
+        check "$transport: the board printed output report 2" seen "$log" "^report 2: " 60
+    else
+        check "$transport: the board of the numbered descriptor has a hidraw node" false
+    fi
+    echo quit >&7
+    exec 7>&-
+    wait "${pids[-1]}"
+    echo "--- the $transport board's output"; cat "$log"
+done
 
 echo "descriptor on the kernel: $failures failure(s)"
 [ "$failures" = 0 ]

@@ -1,42 +1,16 @@
 #include "tools/ctl/commands/descriptor_command.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <variant>
 
 #include "platform/hid/descriptor/descriptor_reading.h"
 #include "platform/hid/text/printable_text.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/input/board_choice.h"
-#include "tools/ctl/input/descriptor_input.h"
 #include "tools/ctl/output/descriptor_output.h"
+#include "tools/recording/descriptor_text.h"
 
 namespace ctl {
-namespace {
-
-// The whole file, or nullopt where it cannot be read or is larger than any descriptor source.
-std::optional<std::string> readBoundedFile(const std::string& path, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot open";
-        return std::nullopt;
-    }
-    std::string text(kMaxDescriptorFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
-        why = "cannot read";
-        return std::nullopt;
-    }
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxDescriptorFileBytes) {
-        why = "is larger than " + std::to_string(kMaxDescriptorFileBytes / (1024 * 1024)) +
-              " MiB, more than any descriptor source";
-        return std::nullopt;
-    }
-    return text;
-}
-
-}  // namespace
-
 ParsedCommand parseDescriptorCommand(const CommandArguments& arguments) {
     DescriptorSource source;
     for (const auto& [name, value] : arguments.options) {
@@ -71,18 +45,17 @@ std::optional<DescriptorCommand::Descriptor> DescriptorCommand::fromText(CtlSess
     std::string where = "--hex";
     if (source_.file) {
         where = hid::printableText(*source_.file);
-        std::string why;
-        const auto content = readBoundedFile(*source_.file, why);
-        if (!content) {
-            session.output().fail(kDescriptorNotRead, where + " " + why);
+        auto content = recording::readDescriptorFile(*source_.file);
+        if (const auto* error = std::get_if<recording::DescriptorTextError>(&content)) {
+            session.output().fail(kDescriptorNotRead, where + " " + error->message);
             return std::nullopt;
         }
-        text = *content;
+        text = std::get<std::string>(std::move(content));
     } else {
         text = *source_.hex;
     }
-    auto parsed = parseDescriptorText(text);
-    if (const auto* error = std::get_if<DescriptorInputError>(&parsed)) {
+    auto parsed = recording::parseDescriptorText(text);
+    if (const auto* error = std::get_if<recording::DescriptorTextError>(&parsed)) {
         session.output().fail(kDescriptorNotRead, where + ": " + error->message);
         return std::nullopt;
     }

@@ -1,13 +1,14 @@
-#include "tools/ctl/input/descriptor_input.h"
+#include "tools/recording/descriptor_text.h"
 
 #include <cctype>
+#include <fstream>
 #include <optional>
 
 #include "platform/hid/descriptor/descriptor_limits.h"
 #include "platform/hid/text/unicode_text.h"
 #include "tools/recording/recording_reader.h"
 
-namespace ctl {
+namespace recording {
 namespace {
 
 using hid::descriptor::kMaxUsbDescriptorBytes;
@@ -54,12 +55,12 @@ std::string shown(std::string_view token) {
     return token.size() > 20 ? text + "..." : text;
 }
 
-DescriptorInputError lineError(std::size_t line, const std::string& message) {
+DescriptorTextError lineError(std::size_t line, const std::string& message) {
     return {"line " + std::to_string(line) + ": " + message};
 }
 
 // The hex bytes of `text`.
-std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseHexList(std::string_view text) {
+std::variant<std::vector<std::uint8_t>, DescriptorTextError> parseHexList(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     std::size_t line = 1;
     std::size_t pos = 0;
@@ -102,14 +103,14 @@ std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseHexList(std::
         }
     }
     if (bytes.empty()) {
-        return DescriptorInputError{"no descriptor bytes"};
+        return DescriptorTextError{"no descriptor bytes"};
     }
     return bytes;
 }
 
 }  // namespace
 
-std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorText(
+std::variant<std::vector<std::uint8_t>, DescriptorTextError> parseDescriptorText(
     std::string_view text) {
     // Editors on Windows start a UTF-8 file with one.
     text = hid::withoutByteOrderMark(text);
@@ -121,7 +122,7 @@ std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorTex
         if (line.starts_with("R:")) {
             // A recording's descriptor, read as the recording reader does; a CRLF line end
             // is this split's to drop.
-            auto read = recording::readDescriptorLine(
+            auto read = readDescriptorLine(
                 line.substr(2, line.ends_with('\r') ? line.size() - 3 : std::string_view::npos),
                 kMaxUsbDescriptorBytes);
             if (auto* error = std::get_if<std::string>(&read)) {
@@ -134,4 +135,23 @@ std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorTex
     return parseHexList(text);
 }
 
-}  // namespace ctl
+std::variant<std::string, DescriptorTextError> readDescriptorFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return DescriptorTextError{"cannot open"};
+    }
+    std::string text(kMaxDescriptorFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        return DescriptorTextError{"cannot read"};
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxDescriptorFileBytes) {
+        return DescriptorTextError{"is larger than " +
+                                   std::to_string(kMaxDescriptorFileBytes / (1024 * 1024)) +
+                                   " MiB, more than any descriptor source"};
+    }
+    return text;
+}
+
+}  // namespace recording

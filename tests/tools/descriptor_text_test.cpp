@@ -1,4 +1,4 @@
-#include "tools/ctl/input/descriptor_input.h"
+#include "tools/recording/descriptor_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/hid/descriptor/descriptor_limits.h"
 
-namespace ctl {
+namespace recording {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -19,24 +19,24 @@ struct InputCase {
     std::string error;  // a part of the error line
 };
 
-class DescriptorInputTest : public testing::TestWithParam<InputCase> {};
+class DescriptorTextTest : public testing::TestWithParam<InputCase> {};
 
-TEST_P(DescriptorInputTest, ReadsBytesOrSaysWhichLineIsWrong) {
+TEST_P(DescriptorTextTest, ReadsBytesOrSaysWhichLineIsWrong) {
     const InputCase& c = GetParam();
     const auto parsed = parseDescriptorText(c.text);
     if (c.bytes.empty()) {
-        ASSERT_TRUE(std::holds_alternative<DescriptorInputError>(parsed));
-        EXPECT_NE(std::get<DescriptorInputError>(parsed).message.find(c.error), std::string::npos)
-            << std::get<DescriptorInputError>(parsed).message;
+        ASSERT_TRUE(std::holds_alternative<DescriptorTextError>(parsed));
+        EXPECT_NE(std::get<DescriptorTextError>(parsed).message.find(c.error), std::string::npos)
+            << std::get<DescriptorTextError>(parsed).message;
     } else {
         ASSERT_TRUE(std::holds_alternative<Bytes>(parsed))
-            << std::get<DescriptorInputError>(parsed).message;
+            << std::get<DescriptorTextError>(parsed).message;
         EXPECT_EQ(std::get<Bytes>(parsed), c.bytes);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FirmwareSourcesAndRecordings, DescriptorInputTest,
+    FirmwareSourcesAndRecordings, DescriptorTextTest,
     testing::Values(
         InputCase{"PlainHex", "05 01 09 02\n", {0x05, 0x01, 0x09, 0x02}, ""},
         InputCase{"CStyleWithComments",
@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"Empty", " // nothing\n", {}, "no descriptor bytes"}),
     [](const testing::TestParamInfo<InputCase>& param) { return param.param.name; });
 
-TEST(DescriptorInputTest, RefusesMoreBytesThanAnyDescriptorHas) {
+TEST(DescriptorTextTest, RefusesMoreBytesThanAnyDescriptorHas) {
     std::string text;
     for (std::size_t i = 0; i <= hid::descriptor::kMaxUsbDescriptorBytes; ++i) {
         text += "00 ";
     }
     const auto parsed = parseDescriptorText(text);
-    ASSERT_TRUE(std::holds_alternative<DescriptorInputError>(parsed));
+    ASSERT_TRUE(std::holds_alternative<DescriptorTextError>(parsed));
 }
 
 }  // namespace
-}  // namespace ctl
+}  // namespace recording

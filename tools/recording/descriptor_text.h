@@ -7,12 +7,12 @@
 #include <variant>
 #include <vector>
 
-namespace ctl {
+namespace recording {
 
 // A descriptor file larger than this is no firmware source or recording we read.
 inline constexpr std::size_t kMaxDescriptorFileBytes = 4 * 1024 * 1024;
 
-struct DescriptorInputError {
+struct DescriptorTextError {
     std::string message;  // one line, without the program name
 };
 
@@ -22,7 +22,12 @@ struct DescriptorInputError {
 // mark where the file starts with one. Anything else is an
 // error naming its line; so is an empty descriptor or one above
 // hid::descriptor::kMaxUsbDescriptorBytes. The R: line is read as recordings are.
-std::variant<std::vector<std::uint8_t>, DescriptorInputError> parseDescriptorText(
+std::variant<std::vector<std::uint8_t>, DescriptorTextError> parseDescriptorText(
     std::string_view text);
 
-}  // namespace ctl
+// The whole text of the file at `path`, read at once; an error ("cannot open", "cannot read",
+// "is larger than 4 MiB, ...") where it cannot be read or is larger than kMaxDescriptorFileBytes.
+// The message does not name the file: the caller says where it came from.
+std::variant<std::string, DescriptorTextError> readDescriptorFile(const std::string& path);
+
+}  // namespace recording
