@@ -6,6 +6,8 @@
 # state and its changes in watch, and the board followed through unplug and replug.
 # Then, on Linux: output that cannot reach its reader, and a user without access to the node.
 # Under Wine: boards whose firmware never takes output or never answers string requests.
+# On both stacks: devices, send, get and read on a device with numbered input, output and
+# feature reports (over usbip).
 # Last, the two descriptors compared, and Wine's recording replayed on uhid and recorded again
 # by the Linux program.
 set -u
@@ -249,6 +251,12 @@ check "linux: watch without access names the permission" grep -qi "permission" "
 check "linux: watch without access writes nothing to standard output" [ ! -s "$scratch/stdout" ]
 echo "  linux: $(( $(date +%s) - t0 )) s for failed output and a user without access"
 
+# shellcheck source=tests/tools/vm/any-device-steps.sh
+. "$here/any-device-steps.sh"
+t0=$(date +%s)
+any_device_steps linux "$ctl"
+echo "  linux any device: $(( $(date +%s) - t0 )) s"
+
 # Wine: an overlay of the prefix made on the host, with the program copied into C:\ (a
 # program started from the 9p mount starts much slower).
 modprobe overlay 2> /dev/null
@@ -282,6 +290,9 @@ prove windows "strings --raw" 0xA5 'C:\windows.rec' /tmp/wine/prefix/drive_c/win
 t0=$(date +%s)
 hostile_boards_under_wine /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
 echo "  wine hostile: $(( $(date +%s) - t0 )) s for one program start"
+t0=$(date +%s)
+any_device_steps windows /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
+echo "  wine any device: $(( $(date +%s) - t0 )) s for one program start"
 /usr/lib/wine/wineserver -k 2> /dev/null
 cp /tmp/wine/prefix/drive_c/windows.rec "$results/windows.rec" 2> /dev/null
 
