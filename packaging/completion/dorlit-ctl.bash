@@ -10,13 +10,16 @@ _dorlit_ctl() {
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="list leds watch strings descriptor record script"
+    local commands="list leds watch strings descriptor record devices send get read script"
     local common="--serial --path --json --wait --help --version"
     # Options that take a value, in the next word or after "=".
-    local valued="--serial --path --wait --record --count --timeout --file --hex"
+    local valued="--serial --path --wait --record --count --timeout --file --hex --device --vid
+        --pid --usage-page --length"
     local -A own=(
         [list]="" [leds]="--record" [watch]="--count --timeout --decode" [strings]="--raw"
         [descriptor]="--file --hex" [record]="--count --timeout" [script]="--record"
+        [devices]="--vid --pid --usage-page" [send]="--feature --raw --device"
+        [get]="--feature --input --length --raw --device" [read]="--count --timeout --decode --device"
     )
 
     case $prev in
@@ -28,7 +31,7 @@ _dorlit_ctl() {
         _filedir
         return
         ;;
-    --serial | --wait | --count | --timeout | --hex)
+    --serial | --wait | --count | --timeout | --hex | --device | --vid | --pid | --usage-page | --length)
         return  # the user's own value
         ;;
     esac

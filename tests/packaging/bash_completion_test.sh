@@ -25,12 +25,15 @@ cd "$scratch" || exit 1
 # Each case: the command line up to the cursor, words split by "|" (a trailing "|" leaves an
 # empty word to complete), " => ", the candidates expected, sorted, space-separated.
 cases=(
-    "dorlit-ctl| => descriptor leds list record script strings watch"
+    "dorlit-ctl| => descriptor devices get leds list read record script send strings watch"
     "dorlit-ctl|w => watch"
     "dorlit-ctl|-- => --help --json --path --serial --version --wait"
-    "dorlit-ctl|--json|s => script strings"
-    "dorlit-ctl|--wait|5|r => record"
-    "dorlit-ctl|--serial|watch| => descriptor leds list record script strings watch"
+    "dorlit-ctl|--json|s => script send strings"
+    "dorlit-ctl|--wait|5|r => read record"
+    "dorlit-ctl|--serial|watch| => descriptor devices get leds list read record script send strings watch"
+    "dorlit-ctl|get|-- => --device --feature --help --input --json --length --path --raw --serial --version --wait"
+    "dorlit-ctl|send|--device| => "
+    "dorlit-ctl|read|--device|1234:5678|--c => --count"
     "dorlit-ctl|watch|-- => --count --decode --help --json --path --serial --timeout --version --wait"
     "dorlit-ctl|--json|strings|--r => --raw"
     "dorlit-ctl|descriptor|-- => --file --help --hex --json --path --serial --version --wait"

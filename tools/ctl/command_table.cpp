@@ -147,7 +147,7 @@ std::vector<CommandEntry> commandTable() {
           kRawOption,
           kDeviceOption},
          CommandWords{"ID", "the report ID, 0 to 255 or 0x00 to 0xFF (0 where it numbers none)"},
-         "dorlit-ctl --device 04CC:1235 get --feature 3",
+         "dorlit-ctl get --feature 3 --device 04CC:1235",
          kRequestBound,
          &parseGetCommand},
         {"read",
