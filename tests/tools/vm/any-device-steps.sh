@@ -107,13 +107,12 @@ any_device_commands() {
     check "$name any device: read printed two reports" \
         [ "$(grep -c '"id":1,"bytes":\[1,1,2,3,4\]' "$log")" = 2 ]
 
-    # Refusals, each before anything reaches the device.
+    # Refusals, each before anything reaches the device. (A device that is not there would be
+    # waited for as long as the script's --wait.)
     expect_step "send $device 05 11" 2 "report 05 is not an output report of this device" || return
     expect_step "send $device 02 11 22 33" 2 "4 bytes are longer than output report 02" || return
     expect_step "get --feature $device 1" 2 "report 01 is not a feature report of this device" ||
         return
-    expect_step "get --feature --device 04CC:1235:NONE 3" 3 \
-        "no HID device 04CC:1235 with serial number 'NONE' is attached" || return
     expect_step "get --feature 3" 2 "get needs a device" || return
     # With --raw it reaches the device, which refuses it.
     expect_step "get --feature --raw $device 7" 1 "the device refused the request for feature report 07"
