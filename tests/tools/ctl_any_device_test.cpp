@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 // A vendor-page device that numbers its reports: input 1 (2 bytes), output 2 (3 bytes) and
 // feature 3 (4 bytes), each behind its ID byte.
-const Bytes kNumberedDescriptor = {
+const Bytes kThreeKindsDescriptor = {
     0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
     0x00, 0x75, 0x08, 0x85, 0x01, 0x95, 0x02, 0x09, 0x02, 0x81, 0x02,  // input 1
     0x85, 0x02, 0x95, 0x03, 0x09, 0x03, 0x91, 0x02,                    // output 2
@@ -27,7 +27,7 @@ hid::sim::DeviceProfile numberedDevice(std::string path, std::u16string serial) 
     profile.path = std::move(path);
     profile.attributes = {0x1234, 0x5678, 0x0102};
     profile.caps = {3, 4, 5};
-    profile.reportDescriptor = kNumberedDescriptor;
+    profile.reportDescriptor = kThreeKindsDescriptor;
     profile.manufacturer = u"Maker";
     profile.product = u"Gadget";
     profile.serialNumber = std::move(serial);
