@@ -1,0 +1,104 @@
+# replug_cycles.sh: sourced by program-in-guest.sh (inside the VM). Defines replug_cycles; starts
+# nothing by itself. Expects what program-in-guest.sh sets: wine, drive_c, scratch, results,
+# fd 7 to the board, the window (window_case_lib.sh's waits) and app_pid.
+# shellcheck shell=bash
+
+# probe_settled IMAGE: the probe's figures ("pid N", "handles N", "handles_from S",
+# "threads N") for the running process IMAGE, once two readings a second apart agree: a plug
+# sets threads and handles going (the claim, its reading thread, Wine's own device thread) that
+# can still be settling when the window already shows it. The last reading where they never do.
+probe_settled() {
+    local previous="" now k
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        now=$(timeout -k 10 120 "$wine" 'C:\process_probe.exe' "$1" 2>> "$scratch/probe.err" |
+            tr -d '\r')
+        [ -n "$now" ] && [ "$now" = "$previous" ] && break
+        previous=$now
+        sleep 1
+    done
+    echo "$now"
+}
+same_count() { [ -n "$1" ] && [ "$1" = "$2" ]; }  # same_count START END
+figure() { sed -n "s/^$2 //p" <<< "$1"; }  # figure PROBE_OUTPUT NAME
+
+watch_lines() { grep -c " $1 " "$scratch/watch.log"; }  # watch_lines unplugged|plugged
+watch_has() { [ "$(watch_lines "$1")" -ge "$2" ]; }     # watch_has EVENT N
+
+# replug_cycles N PROBE: with the window's program running and the board plugged, starts the
+# installed dorlit-ctl.exe watch beside it, then unplugs and plugs the board N times. Each cycle
+# must reach both programs: watch prints an unplugged and a plugged line, the window turns red
+# then green and sends its all-off report anew. Then each program's handle and thread counts
+# after the last cycle must be those after the first (see the baseline below), and the figures
+# go to RESULTS/replug-figures.txt as "name value" lines. PROBE is process_probe.exe of the
+# windows-cross build. Returns non-zero when a cycle was lost or a count grew.
+replug_cycles() {
+    local cycles=$1 probe=$2 n before t0 start_app start_ctl end_app end_ctl failed_before
+    failed_before=$failures
+    cp "$probe" "$drive_c/process_probe.exe" || { check "the process probe is there" false; return 1; }
+    "$wine" 'C:\Program Files\Zephan_HID\bin\dorlit-ctl.exe' watch > "$scratch/watch.log" \
+        2> "$scratch/watch.err" &
+    pids+=($!)
+    watching() { grep -q " watching " "$scratch/watch.log"; }
+    check "dorlit-ctl.exe watch started beside the window" wait_until watching || return 1
+    t0=$SECONDS
+    for ((n = 1; n <= cycles; n++)); do
+        before=$(lines_of "^LEDs 0x00:")
+        echo unplug >&7
+        check_quietly "cycle $n: watch printed its unplugged line" wait_until watch_has unplugged "$n" &&
+            check_quietly "cycle $n: the window turned red" wait_screen status_red &&
+            { echo plug >&7; true; } &&
+            check_quietly "cycle $n: watch printed its plugged line" wait_until watch_has plugged "$n" &&
+            check_quietly "cycle $n: the window turned green" wait_screen status_green &&
+            check_quietly "cycle $n: the window sent its all-off report again" \
+                wait_until more_lines "^LEDs 0x00:" "$before" || break
+        # The baseline is taken after the first cycle, not before it: both programs are then in
+        # the state they end in (the board plugged, found again after an unplug), and what the
+        # first plug makes once and keeps (Wine's device thread, the reading thread's handles,
+        # caches) is counted on both sides. Compared so, any growth is what cycles leave.
+        if [ "$n" = 1 ]; then
+            start_app=$(probe_settled Zephan_HID.exe)
+            start_ctl=$(probe_settled dorlit-ctl.exe)
+        fi
+    done
+    cycles_done=$((n - 1))
+    check "$cycles_done of $cycles unplug/plug cycles reached both programs" [ "$cycles_done" = "$cycles" ]
+    echo "  $cycles_done cycles in $((SECONDS - t0)) s"
+    end_app=$(probe_settled Zephan_HID.exe)
+    end_ctl=$(probe_settled dorlit-ctl.exe)
+    check "watch printed one unplugged and one plugged line a cycle" \
+        [ "$(watch_lines unplugged)/$(watch_lines plugged)" = "$cycles_done/$cycles_done" ]
+    {
+        echo "wine_replug_cycles $cycles_done"
+        echo "wine_replug_handles_from $(figure "$end_app" handles_from)"
+        for side in app ctl; do
+            local start end
+            [ $side = app ] && start=$start_app end=$end_app || start=$start_ctl end=$end_ctl
+            for count in handles threads; do
+                echo "wine_replug_${side}_${count}_start $(figure "$start" $count)"
+                echo "wine_replug_${side}_${count}_end $(figure "$end" $count)"
+            done
+        done
+    } > "$results/replug-figures.txt"
+    sed 's/^/  /' "$results/replug-figures.txt"
+    for side in app ctl; do
+        for count in handles threads; do
+            local start end
+            start=$(sed -n "s/^wine_replug_${side}_${count}_start //p" "$results/replug-figures.txt")
+            end=$(sed -n "s/^wine_replug_${side}_${count}_end //p" "$results/replug-figures.txt")
+            check "$side: $count after cycle $cycles_done ($end) as after cycle 1 ($start)" \
+                same_count "$start" "$end"
+        done
+    done
+    "$wine" taskkill /f /im dorlit-ctl.exe > /dev/null 2>&1
+    [ "$failures" -eq "$failed_before" ]
+}
+
+# check_quietly WHAT CONDITION...: as check, but says nothing when it passes (a line per
+# cycle step would bury the log).
+check_quietly() {
+    local what=$1; shift
+    "$@" && return 0
+    echo "FAIL $what ($SECONDS s)"
+    failures=$((failures + 1))
+    return 1
+}
