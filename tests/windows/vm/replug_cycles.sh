@@ -8,8 +8,8 @@
 # sets threads and handles going (the claim, its reading thread, Wine's own device thread) that
 # can still be settling when the window already shows it. The last reading where they never do.
 probe_settled() {
-    local previous="" now k
-    for k in 1 2 3 4 5 6 7 8 9 10; do
+    local previous="" now _
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
         now=$(timeout -k 10 120 "$wine" 'C:\process_probe.exe' "$1" 2>> "$scratch/probe.err" |
             tr -d '\r')
         [ -n "$now" ] && [ "$now" = "$previous" ] && break
@@ -24,6 +24,22 @@ figure() { sed -n "s/^$2 //p" <<< "$1"; }  # figure PROBE_OUTPUT NAME
 watch_lines() { grep -c " $1 " "$scratch/watch.log"; }  # watch_lines unplugged|plugged
 watch_has() { [ "$(watch_lines "$1")" -ge "$2" ]; }     # watch_has EVENT N
 
+# one_cycle N: unplugs and plugs the board once; false when a program missed either.
+one_cycle() {
+    local before
+    before=$(lines_of "^LEDs 0x00:")
+    echo unplug >&7
+    check_quietly "cycle $1: watch printed its unplugged line" wait_until watch_has unplugged "$1" ||
+        return 1
+    check_quietly "cycle $1: the window turned red" wait_screen status_red || return 1
+    echo plug >&7
+    check_quietly "cycle $1: watch printed its plugged line" wait_until watch_has plugged "$1" ||
+        return 1
+    check_quietly "cycle $1: the window turned green" wait_screen status_green || return 1
+    check_quietly "cycle $1: the window sent its all-off report again" \
+        wait_until more_lines "^LEDs 0x00:" "$before"
+}
+
 # replug_cycles N PROBE: with the window's program running and the board plugged, starts the
 # installed dorlit-ctl.exe watch beside it, then unplugs and plugs the board N times. Each cycle
 # must reach both programs: watch prints an unplugged and a plugged line, the window turns red
@@ -32,29 +48,23 @@ watch_has() { [ "$(watch_lines "$1")" -ge "$2" ]; }     # watch_has EVENT N
 # go to RESULTS/replug-figures.txt as "name value" lines. PROBE is process_probe.exe of the
 # windows-cross build. Returns non-zero when a cycle was lost or a count grew.
 replug_cycles() {
-    local cycles=$1 probe=$2 n before t0 start_app start_ctl end_app end_ctl failed_before
+    local cycles=$1 probe=$2 n t0 start_app start_ctl end_app end_ctl failed_before
     failed_before=$failures
     cp "$probe" "$drive_c/process_probe.exe" || { check "the process probe is there" false; return 1; }
     "$wine" 'C:\Program Files\Zephan_HID\bin\dorlit-ctl.exe' watch > "$scratch/watch.log" \
         2> "$scratch/watch.err" &
     pids+=($!)
+    # shellcheck disable=SC2317  # called through wait_until
     watching() { grep -q " watching " "$scratch/watch.log"; }
     check "dorlit-ctl.exe watch started beside the window" wait_until watching || return 1
     t0=$SECONDS
     for ((n = 1; n <= cycles; n++)); do
-        before=$(lines_of "^LEDs 0x00:")
-        echo unplug >&7
-        check_quietly "cycle $n: watch printed its unplugged line" wait_until watch_has unplugged "$n" &&
-            check_quietly "cycle $n: the window turned red" wait_screen status_red &&
-            { echo plug >&7; true; } &&
-            check_quietly "cycle $n: watch printed its plugged line" wait_until watch_has plugged "$n" &&
-            check_quietly "cycle $n: the window turned green" wait_screen status_green &&
-            check_quietly "cycle $n: the window sent its all-off report again" \
-                wait_until more_lines "^LEDs 0x00:" "$before" || break
+        one_cycle "$n" || break
+        [ $((n % 25)) = 0 ] && echo "  $n cycles in $((SECONDS - t0)) s"
         # The baseline is taken after the first cycle, not before it: both programs are then in
         # the state they end in (the board plugged, found again after an unplug), and what the
-        # first plug makes once and keeps (Wine's device thread, the reading thread's handles,
-        # caches) is counted on both sides. Compared so, any growth is what cycles leave.
+        # first replug makes once and keeps (Wine's device objects, the reading thread's
+        # handles, caches) is counted on both sides. Compared so, any growth is what cycles leave.
         if [ "$n" = 1 ]; then
             start_app=$(probe_settled Zephan_HID.exe)
             start_ctl=$(probe_settled dorlit-ctl.exe)
