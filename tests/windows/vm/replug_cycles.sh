@@ -18,7 +18,8 @@ probe_settled() {
     done
     echo "$now"
 }
-same_count() { [ -n "$1" ] && [ "$1" = "$2" ]; }  # same_count START END
+# kept START END GROWTH: END is a count, at most GROWTH above START.
+kept() { [ -n "$1" ] && [ -n "$2" ] && [ "$2" -le $(($1 + $3)) ]; }
 figure() { sed -n "s/^$2 //p" <<< "$1"; }  # figure PROBE_OUTPUT NAME
 
 watch_lines() { grep -c " $1 " "$scratch/watch.log"; }  # watch_lines unplugged|plugged
@@ -43,8 +44,9 @@ one_cycle() {
 # replug_cycles N PROBE: with the window's program running and the board plugged, starts the
 # installed dorlit-ctl.exe watch beside it, then unplugs and plugs the board N times. Each cycle
 # must reach both programs: watch prints an unplugged and a plugged line, the window turns red
-# then green and sends its all-off report anew. Then each program's handle and thread counts
-# after the last cycle must be those after the first (see the baseline below), and the figures
+# then green and sends its all-off report anew. Then each program's thread count after the last
+# cycle must be that after the first (see the baseline below), its handle count at most a few
+# above it (see the allowance below), and the figures
 # go to RESULTS/replug-figures.txt as "name value" lines. PROBE is process_probe.exe of the
 # windows-cross build. Returns non-zero when a cycle was lost or a count grew.
 replug_cycles() {
@@ -90,13 +92,18 @@ replug_cycles() {
         done
     } > "$results/replug-figures.txt"
     sed 's/^/  /' "$results/replug-figures.txt"
+    # Threads must come back exactly. Handles may end a few above: the 200-cycle soak under
+    # Wine 8 ended 1 (window) and 3 (watch) above the first cycle's count, steady between
+    # readings, where a handle kept per cycle would have shown 199; so the allowance is a fixed
+    # few, below what one handle a cycle leaves after 15 cycles.
     for side in app ctl; do
         for count in handles threads; do
-            local start end
+            local start end growth=0
+            [ $count = handles ] && growth=5
             start=$(sed -n "s/^wine_replug_${side}_${count}_start //p" "$results/replug-figures.txt")
             end=$(sed -n "s/^wine_replug_${side}_${count}_end //p" "$results/replug-figures.txt")
-            check "$side: $count after cycle $cycles_done ($end) as after cycle 1 ($start)" \
-                same_count "$start" "$end"
+            check "$side: $count after cycle $cycles_done ($end) at most $growth above cycle 1's ($start)" \
+                kept "$start" "$end" "$growth"
         done
     done
     "$wine" taskkill /f /im dorlit-ctl.exe > /dev/null 2>&1
