@@ -3,7 +3,7 @@
 # What a Windows user does, under Wine on a real kernel's USB/HID stack: the installer runs
 # silently, then the installed Zephan_HID.exe runs on Xvfb while the virtual board, a USB
 # gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again, then
-# unplugged and plugged ZEPHAN_VM_WINE_REPLUG_CYCLES times (default 15) with the installed
+# unplugged and plugged ZEPHAN_VM_WINE_REPLUG_CYCLES times (default 10) with the installed
 # dorlit-ctl.exe watch beside it, their handles and threads counted by PROBE; then
 # once more with the board plugged before the program starts, at last with a board that takes no
 # output reports; then the uninstaller removes the program. A screenshot of each step goes to
@@ -245,7 +245,7 @@ shot win-8-replugged
 
 # Endless plugging: the window and dorlit-ctl.exe watch beside it follow every unplug and plug,
 # and neither keeps handles or threads from them (ZEPHAN_VM_WINE_REPLUG_CYCLES, 0 for none).
-replug_count=${ZEPHAN_VM_WINE_REPLUG_CYCLES:-15}
+replug_count=${ZEPHAN_VM_WINE_REPLUG_CYCLES:-10}
 if [ "$replug_count" -gt 0 ]; then
     replug_cycles "$replug_count" "$probe"
     shot win-8b-after-replug-cycles

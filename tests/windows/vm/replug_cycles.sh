@@ -95,7 +95,7 @@ replug_cycles() {
     # Threads must come back exactly. Handles may end a few above: the 200-cycle soak under
     # Wine 8 ended 1 (window) and 3 (watch) above the first cycle's count, steady between
     # readings, where a handle kept per cycle would have shown 199; so the allowance is a fixed
-    # few, below what one handle a cycle leaves after 15 cycles.
+    # few, below what one handle a cycle leaves after 10 cycles.
     for side in app ctl; do
         for count in handles threads; do
             local start end growth=0

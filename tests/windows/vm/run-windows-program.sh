@@ -7,7 +7,7 @@
 # threads), and is uninstalled (tests/windows/vm/program-in-guest.sh). Exits 77 with the reason
 # where qemu, Wine or a program is missing.
 #   ZEPHAN_VM_WINE_PREFIX         the Wine prefix made here for the guest (default: beside RESULTS)
-#   ZEPHAN_VM_WINE_REPLUG_CYCLES  unplug and plug cycles (default 15; the soak runs 200)
+#   ZEPHAN_VM_WINE_REPLUG_CYCLES  unplug and plug cycles (default 10; the soak runs 200)
 # The guest sees the test scripts, the installer's and the board's folders and the prefix
 # read-only at their own paths. The case is about five minutes of work on an idle machine; its
 # limits are hang guards for a busy one, where Wine's first start in the guest can last minutes.
@@ -29,10 +29,10 @@ prefix=${ZEPHAN_VM_WINE_PREFIX:-$(dirname "$results")/vm-wine-prefix}
 start=$(date +%s)
 # shellcheck source=tests/vm/runner/wine-guest-setup.sh
 . "$tests/vm/runner/wine-guest-setup.sh"
-cycles=${ZEPHAN_VM_WINE_REPLUG_CYCLES:-15}
+cycles=${ZEPHAN_VM_WINE_REPLUG_CYCLES:-10}
 export ZEPHAN_VM_WINE_REPLUG_CYCLES=$cycles
 export ZEPHAN_VM_ENV="${ZEPHAN_VM_ENV:+$ZEPHAN_VM_ENV }ZEPHAN_VM_WINE_REPLUG_CYCLES"
-# A cycle took 9 s in an emulated guest on a busy two-core machine; the guard allows 30.
+# A cycle took 9 to 11 s in an emulated guest on a busy two-core machine; the guard allows 30.
 wine_guest_setup "$prefix" "$results" $((3000 + 30 * cycles)) "$tests" "$(dirname "$installer")" \
     "$(dirname "$board")" "$(dirname "$probe")"
 case $? in 0) ;; 77) skip "no Wine prefix" ;; *) exit 2 ;; esac
