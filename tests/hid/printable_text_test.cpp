@@ -28,6 +28,26 @@ TEST(PrintableText, MasksControlCharactersOnly) {
     }
 }
 
+TEST(EscapedText, WritesControlCharactersOutAndKeepsTheRest) {
+    const PrintableCase cases[] = {
+        {"\x1b[2Jok\tx\x7f", R"(\x1b[2Jok\x09x\x7f)"},
+        {"Evil\nR: 1 00", R"(Evil\x0aR: 1 00)"},
+        {"\xc2\x9b"
+         "1m",
+         R"(\u009b1m)"},                                   // CSI as UTF-8: one escape
+        {"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"},  // no-break space is no control
+        {"\xce\x94\xe4\xb8\xad\xf0\x9f\x98\x80", "\xce\x94\xe4\xb8\xad\xf0\x9f\x98\x80"},
+        {R"(a\x1b)", R"(a\\x1b)"},  // a backslash doubled: no text passes for an escape
+        {"blanks  ", "blanks  "},
+        {"end\xc2", "end\xc2"},
+        {std::string("a\0b", 3), R"(a\x00b)"},
+        {"", ""},
+    };
+    for (const PrintableCase& c : cases) {
+        EXPECT_EQ(hid::escapedText(c.text), c.shown) << c.shown;
+    }
+}
+
 struct ExcerptCase {
     std::string text;
     std::size_t characters;

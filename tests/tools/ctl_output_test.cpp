@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "tools/ctl/output/board_lines.h"
@@ -49,17 +51,22 @@ struct Shown {
 
 class DeviceStrings : public ::testing::TestWithParam<Shown> {};
 
-// The narrow-text rule first (Windows-1252, '?' for the rest), then UTF-8 for the terminal.
-TEST_P(DeviceStrings, FollowTheNarrowTextRule) {
+// Whole, as UTF-8, whatever the script: the Windows-1252 rule is the window's labels' only.
+TEST_P(DeviceStrings, AreKeptWhole) {
     EXPECT_EQ(ctl::wideToOutput(GetParam().wide), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeviceStrings,
-                         ::testing::Values(Shown{u"Tolvane", "Tolvane"},
-                                           Shown{u"caf\u00e9 \u20ac", "caf\xc3\xa9 \xe2\x82\xac"},
-                                           Shown{u"\u4e2d\u6587", "??"}, Shown{u"\U0001F600", "?"},
-                                           Shown{std::u16string(1, char16_t{0xD800}), "?"},
-                                           Shown{u"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceStrings,
+    ::testing::Values(Shown{u"Tolvane", "Tolvane"},
+                      Shown{u"caf\u00e9 \u20ac", "caf\xc3\xa9 \xe2\x82\xac"},
+                      Shown{u"\u0394\u03bf\u03c1", "\xce\x94\xce\xbf\xcf\x81"},  // Greek
+                      Shown{u"\u4e2d\u6587", "\xe4\xb8\xad\xe6\x96\x87"},        // CJK
+                      Shown{u"\U0001F600", "\xf0\x9f\x98\x80"},                  // a surrogate pair
+                      Shown{u"esc\u001b[2J", "esc\x1b[2J"},  // escaped where written
+                      Shown{u"blanks  ", "blanks  "},
+                      Shown{std::u16string(1, char16_t{0xD800}), "\xef\xbf\xbd"},  // lone
+                      Shown{u"", ""}));
 
 TEST(Timestamp, IsUtcWithMilliseconds) {
     using namespace std::chrono;
@@ -94,12 +101,66 @@ TEST(ListOutput, JsonIsOneArrayOfObjects) {
               "\n");
 }
 
-TEST(ListOutput, PlainTextMasksControlCharacters) {
+TEST(ListOutput, PlainTextEscapesControlCharactersInSerialNumbers) {
     const std::string text = ctl::formatList({kHostile}, false);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     EXPECT_EQ(text.find('\x07'), std::string::npos);
-    EXPECT_NE(text.find("\"}?]0;x?"), std::string::npos);
+    EXPECT_NE(text.find(R"("}\x1b]0;x\x07)"), std::string::npos) << text;
 }
+
+// A device's string in plain text and in JSON: whole in any script, what a terminal would act
+// on escaped, blanks kept.
+struct WholeString {
+    std::string utf8;   // as wideToOutput gives it
+    std::string plain;  // in a plain-text line
+    std::string json;   // as a JSON string, quotes included
+};
+
+class DeviceStringsInOutput : public ::testing::TestWithParam<WholeString> {};
+
+TEST_P(DeviceStringsInOutput, AreWholeInListAndStrings) {
+    const WholeString& c = GetParam();
+    const ctl::BoardRow board{"/dev/hidraw3", c.utf8, 0x0100};
+    // The serial column as wide as its widest entry, in characters (UTF-8's continuation
+    // bytes, 10xxxxxx, belong to the character before them), and at least "SERIAL".
+    const auto characters = std::count_if(c.plain.begin(), c.plain.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    });
+    const auto pad = [&](std::string text, std::ptrdiff_t used) {
+        return text + std::string(static_cast<std::size_t>(std::max<std::ptrdiff_t>(
+                                      0, std::max<std::ptrdiff_t>(characters, 6) - used)),
+                                  ' ');
+    };
+    EXPECT_EQ(ctl::formatList({board}, false), "PATH          " + pad("SERIAL", 6) +
+                                                   "  VERSION\n/dev/hidraw3  " +
+                                                   pad(c.plain, characters) + "  1.00\n");
+    EXPECT_EQ(ctl::formatList({board}, true),
+              R"([{"path":"/dev/hidraw3","serial":)" + c.json + R"(,"version":"1.00"}])" + "\n");
+    const ctl::BoardStrings strings{c.utf8, c.utf8, c.utf8, c.utf8};
+    EXPECT_EQ(ctl::formatStrings(board, strings, false),
+              "Manufacturer:  " + c.plain + "\nProduct:       " + c.plain +
+                  "\nSerial number: " + c.plain + "\nInterface:     " + c.plain + "\n");
+    EXPECT_EQ(ctl::formatStrings(board, strings, true),
+              R"({"path":"/dev/hidraw3","manufacturer":)" + c.json + R"(,"product":)" + c.json +
+                  R"(,"serial":)" + c.json + R"(,"interface":)" + c.json + "}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceStringsInOutput,
+    ::testing::Values(
+        WholeString{"\xce\x94\xce\xbf\xcf\x81\xce\xbb-1", "\xce\x94\xce\xbf\xcf\x81\xce\xbb-1",
+                    "\"\xce\x94\xce\xbf\xcf\x81\xce\xbb-1\""},  // Greek
+        WholeString{"\xe4\xb8\xad\xe6\x96\x87-001", "\xe4\xb8\xad\xe6\x96\x87-001",
+                    "\"\xe4\xb8\xad\xe6\x96\x87-001\""},  // CJK
+        WholeString{"\xf0\x9f\x98\x80 smi", "\xf0\x9f\x98\x80 smi",
+                    "\"\xf0\x9f\x98\x80 smi\""},  // an emoji, a surrogate pair in UTF-16
+        WholeString{"B\x1b[", R"(B\x1b[)", R"("B\u001b[")"},  // ESC, as a terminal sequence starts
+        WholeString{"\n\t", R"(\x0a\x09)", R"("\n\t")"},
+        WholeString{"\xc2\x9b"
+                    "31m",
+                    R"(\u009b31m)", R"("\u009b31m")"},     // C1 CSI
+        WholeString{R"(C:\x)", R"(C:\\x)", R"("C:\\x")"},  // a backslash is no escape
+        WholeString{"EVB   ", "EVB   ", R"("EVB   ")"}));  // trailing blanks kept
 
 TEST(LedsOutput, NamesByteAndPins) {
     EXPECT_EQ(ctl::formatLeds(kBoard, 0x05, false), "/dev/hidraw3: LEDs 0x05 (on: P1.16 P1.18)\n");
@@ -114,7 +175,7 @@ TEST(StringsOutput, PlainAndJson) {
               "Manufacturer:  Tolvane\n"
               "Product:       Dorlit \"EVB\"\n"
               "Serial number: DORLIT-0001\n"
-              "Interface:     HID?\n");
+              "Interface:     HID\\x1b\n");
     EXPECT_EQ(ctl::formatStrings(kBoard, strings, true),
               R"({"path":"/dev/hidraw3","manufacturer":"Tolvane","product":"Dorlit \"EVB\"",)"
               R"("serial":"DORLIT-0001","interface":"HID\u001b"})"

@@ -149,20 +149,66 @@ TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
     expectOneErrorLine("cannot write the LED report to /dev/hidraw0");
 }
 
-TEST_F(CtlSessionTest, StringsFollowTheNarrowRuleAndStayPlainText) {
-    auto profile = boardAt("/dev/hidraw0", u"S\u20ac-1");
+// Device strings whole, in any script, through the whole program: strings (checked and --raw)
+// and list, in plain text and JSON.
+struct WholeStringsCase {
+    std::vector<std::string> arguments;
+    std::string output;
+};
+
+class WholeStrings : public CtlSessionTest,
+                     public ::testing::WithParamInterface<WholeStringsCase> {};
+
+TEST_P(WholeStrings, KeepEveryScriptAndEscapeControls) {
+    auto profile = boardAt("/dev/hidraw0", u"\u0394-\u4e2d-01");
     profile.manufacturer = u"Tolvane \"GmbH\"\u001b[2J";
-    profile.product = u"Dorlit \u4e2d";
+    profile.product = u"Dorlit \u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \U0001F600  ";
     profile.indexedStrings[board::kInterfaceStringIndex] = u"HID\nInterface";
     sim.plug(profile);
 
-    EXPECT_EQ(run({"--json", "strings"}), ctl::kSuccess);
-    EXPECT_EQ(out.text(), R"({"path":"/dev/hidraw0","manufacturer":"Tolvane \"GmbH\"\u001b[2J",)"
-                          R"("product":"Dorlit ?","serial":"S)"
-                          "\xe2\x82\xac"
-                          R"(-1","interface":"HID\nInterface"})"
-                          "\n");
+    EXPECT_EQ(run(GetParam().arguments), ctl::kSuccess);
+    EXPECT_EQ(out.text(), GetParam().output);
+    EXPECT_EQ(err.text(), "");
 }
+
+const std::string kGreekProduct =
+    "Dorlit \xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1 "
+    "\xf0\x9f\x98\x80  ";
+const std::string kSerial = "\xce\x94-\xe4\xb8\xad-01";  // six characters
+const std::string kStringsJson =
+    R"({"path":"/dev/hidraw0","manufacturer":"Tolvane \"GmbH\"\u001b[2J",)"
+    R"("product":")" +
+    kGreekProduct + R"(","serial":")" + kSerial +
+    R"(","interface":"HID\nInterface"})"
+    "\n";
+const std::string kStringsText =
+    "Manufacturer:  Tolvane \"GmbH\"\\x1b[2J\n"
+    "Product:       " +
+    kGreekProduct +
+    "\n"
+    "Serial number: " +
+    kSerial +
+    "\n"
+    "Interface:     HID\\x0aInterface\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WholeStrings,
+    ::testing::Values(WholeStringsCase{{"--json", "strings"}, kStringsJson},
+                      WholeStringsCase{{"--json", "strings", "--raw"}, kStringsJson},
+                      WholeStringsCase{{"strings"}, kStringsText},
+                      WholeStringsCase{{"strings", "--raw"}, kStringsText},
+                      WholeStringsCase{{"--json", "list"},
+                                       R"([{"path":"/dev/hidraw0","serial":")" + kSerial +
+                                           R"(","version":"1.00"}])"
+                                           "\n"},
+                      WholeStringsCase{
+                          {"list"},
+                          "PATH          SERIAL  VERSION\n/dev/hidraw0  " + kSerial + "  1.00\n"},
+                      // --serial names the whole serial number, as list shows it.
+                      WholeStringsCase{{"--json", "list", "--serial", kSerial},
+                                       R"([{"path":"/dev/hidraw0","serial":")" + kSerial +
+                                           R"(","version":"1.00"}])"
+                                           "\n"}));
 
 struct RefusalCase {
     bool hasManufacturer;
@@ -527,9 +573,9 @@ struct PickCase {
 
 class PickingABoard : public CtlSessionTest, public ::testing::WithParamInterface<PickCase> {};
 
-// Two boards share a serial number, and two more differ only in characters that the
-// narrow-text rule turns into '?'. A --serial that more than one board has picks none of them;
-// --path picks exactly one.
+// Two boards share a serial number, and two more differ only in characters that the window's
+// narrow-text rule would both turn into '?', which dorlit-ctl keeps apart. A --serial that more
+// than one board has picks none of them; --path picks exactly one.
 TEST_P(PickingABoard, NeverPicksOneOfSeveralMatches) {
     const std::map<std::string, std::u16string> boards = {{"/dev/hidraw0", u"A-1"},
                                                           {"/dev/hidraw2", u"A-1"},
@@ -558,9 +604,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "more than one board has serial number 'A-1' (/dev/hidraw0, /dev/hidraw2); "
                  "pick one with --path",
                  ""},
+        PickCase{{"leds", "1", "--serial", "B\xe4\xb8\xad"}, ctl::kSuccess, "", "/dev/hidraw4"},
         PickCase{{"leds", "1", "--serial", "B?"},
-                 ctl::kUsageError,
-                 "more than one board has serial number 'B?' (/dev/hidraw4, /dev/hidraw6)",
+                 ctl::kNoBoard,
+                 "no Dorlit board (" + board::usbId() + ") with serial number 'B?' is attached",
                  ""},
         PickCase{{"strings", "--serial", "A-1"}, ctl::kUsageError, "more than one board", ""},
         PickCase{{"watch", "--serial", "A-1", "--timeout", "60"},

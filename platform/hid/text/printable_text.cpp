@@ -1,5 +1,7 @@
 #include "platform/hid/text/printable_text.h"
 
+#include "platform/hid/text/hex_text.h"
+
 namespace hid {
 namespace {
 
@@ -23,6 +25,26 @@ std::string printableText(std::string_view utf8) {
         } else if (byte == kC1Lead && next >= kFirstC1 && next <= kLastC1) {
             out += '?';
             ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+std::string escapedText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (byte < kFirstPrintable || byte == kDelete) {
+            out += "\\x" + hexDigits(byte, 2, HexCase::Lower);
+        } else if (byte == kC1Lead && next >= kFirstC1 && next <= kLastC1) {
+            out += "\\u" + hexDigits(next, 4, HexCase::Lower);
+            ++i;
+        } else if (byte == '\\') {
+            out += "\\\\";
         } else {
             out += utf8[i];
         }

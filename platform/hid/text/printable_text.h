@@ -12,6 +12,12 @@ namespace hid {
 // included, stays as it is. Any thread.
 std::string printableText(std::string_view utf8);
 
+// A device's string whole on a terminal: what a terminal would act on is written out as an
+// escape instead, each C0 control and DEL as \xHH and each C1 control as \u00HH, and a
+// backslash as \\, so that text which looks like an escape cannot pass for one. Everything
+// else, invalid UTF-8 included, stays as it is. Any thread.
+std::string escapedText(std::string_view utf8);
+
 // How much of what a user gave an error line quotes: enough to recognise it, never a whole
 // file's worth.
 inline constexpr std::size_t kQuotedCharacters = 80;

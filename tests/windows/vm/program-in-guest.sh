@@ -1,21 +1,25 @@
 #!/bin/bash
-# program-in-guest.sh INSTALLER BOARD PREFIX RESULTS  (inside the VM, as root)
+# program-in-guest.sh INSTALLER BOARD PREFIX RESULTS PROBE  (inside the VM, as root)
 # What a Windows user does, under Wine on a real kernel's USB/HID stack: the installer runs
 # silently, then the installed Zephan_HID.exe runs on Xvfb while the virtual board, a USB
-# gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again; then
+# gadget, is plugged, switched, pressed, asked for its strings, unplugged and plugged again, then
+# unplugged and plugged ZEPHAN_VM_WINE_REPLUG_CYCLES times (default 10) with the installed
+# dorlit-ctl.exe watch beside it, their handles and threads counted by PROBE; then
 # once more with the board plugged before the program starts, at last with a board that takes no
 # output reports; then the uninstaller removes the program. A screenshot of each step goes to
 # RESULTS (win-*.png).
 # Waits are hang guards sized for Wine in an emulated guest on a busy two-core machine, where
 # one start of a Windows program alone can take minutes; a failed wait says what was running.
 set -u
-installer=$1; board=$2; prefix=$3; results=$4
+installer=$1; board=$2; prefix=$3; results=$4; probe=$5
 here=$(cd "$(dirname "$0")/../../vm/cases" && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 display=:42
 # shellcheck source=tests/vm/cases/window_case_lib.sh
 . "$here/window_case_lib.sh"
+# shellcheck source=tests/windows/vm/replug_cycles.sh
+. "$(dirname "$0")/replug_cycles.sh"
 step_limit=300
 window_limit=900
 trap '"$wineserver" -k 2> /dev/null; cleanup' EXIT
@@ -89,18 +93,48 @@ drawn_after_click() {
     echo "  the click on LED box $1 was drawn after $(ms_since "$start") ms"
 }
 
+# find_program_window MARKS: the program's window once it shows; nothing after `window_limit`
+# seconds, when the program has ended, or when Wine's log has more than MARKS lines saying its
+# desktop process did not start in time.
+desktop_failed() { grep -c "The explorer process failed to start" "$scratch/app.log"; }
+find_program_window() {
+    local id end=$((SECONDS + window_limit))
+    while [ $SECONDS -lt $end ]; do
+        id=$(DISPLAY=$display xdotool search --onlyvisible --name "^Tolvane Zephan HID Example\$" \
+            2> /dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$app_pid" 2> /dev/null || return 1
+        [ "$(desktop_failed)" -gt "$1" ] && return 1
+        sleep 0.5
+    done
+    return 1
+}
+
 # start_program: starts the installed program and finds its window and client area; the case
 # ends when no window shows.
 start_program() {
-    local t_start=$SECONDS
+    local t_start=$SECONDS attempt marks
     app_status=
-    # Through start /wait, whose status is the program's own exit code as Windows reports it:
-    # in a slow guest Wine may kill a process's Unix side that takes over a second to go after
-    # the program itself has ended.
-    "$wine" start /wait 'C:\Program Files\Zephan_HID\Zephan_HID.exe' >> "$scratch/app.log" 2>&1 &
-    app_pid=$!
-    pids+=("$app_pid")
-    window=$(find_window "Tolvane Zephan HID Example")
+    # Wine starts its desktop process (explorer.exe /desktop) for a program's first window and
+    # gives it 10 s; in an emulated guest beside other jobs it can take longer, and the program
+    # then shows no window at all. The desktop process goes on starting, so a second start finds
+    # it ready.
+    for attempt in 1 2; do
+        marks=$(desktop_failed)
+        # Through start /wait, whose status is the program's own exit code as Windows reports
+        # it: in a slow guest Wine may kill a process's Unix side that takes over a second to go
+        # after the program itself has ended.
+        "$wine" start /wait 'C:\Program Files\Zephan_HID\Zephan_HID.exe' >> "$scratch/app.log" 2>&1 &
+        app_pid=$!
+        pids+=("$app_pid")
+        window=$(find_program_window "$marks")
+        [ -n "$window" ] || [ "$(desktop_failed)" -eq "$marks" ] || [ $attempt = 2 ] && break
+        echo "  Wine's desktop process was not ready in time for the window; the program once more"
+        "$wine" taskkill /f /im Zephan_HID.exe > /dev/null 2>&1
+        wait "$app_pid" 2> /dev/null
+        desktop_running() { pgrep -f 'explorer.exe /desktop' > /dev/null; }
+        wait_until desktop_running || break
+    done
     check "window shown, $((SECONDS - t_start)) s after the program's start" test -n "$window"
     if [ -z "$window" ]; then
         window_missing
@@ -143,6 +177,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's desktop process, which in a busy guest can start later than Wine's own limit, and the
 # window then could not be made ("The explorer process failed to start").
 "$wineserver" -p
+# Wine's desktop process, started ahead of the first window, which would otherwise give it only
+# 10 s (see start_program); the installer's run gives it time.
+"$wine" explorer.exe /desktop >> "$scratch/setup.log" 2>&1 &
 drive_c=$WINEPREFIX/drive_c
 installed="$drive_c/Program Files/Zephan_HID"
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zephan Demonstration"
@@ -205,6 +242,14 @@ echo plug >&7
 must "plugging again turns the status green" wait_screen status_green
 check "the board received a fresh all-off report 00 00" wait_until more_lines "^LEDs 0x00:" "$before"
 shot win-8-replugged
+
+# Endless plugging: the window and dorlit-ctl.exe watch beside it follow every unplug and plug,
+# and neither keeps handles or threads from them (ZEPHAN_VM_WINE_REPLUG_CYCLES, 0 for none).
+replug_count=${ZEPHAN_VM_WINE_REPLUG_CYCLES:-10}
+if [ "$replug_count" -gt 0 ]; then
+    replug_cycles "$replug_count" "$probe"
+    shot win-8b-after-replug-cycles
+fi
 
 t_close=$(date +%s%N)
 close_program

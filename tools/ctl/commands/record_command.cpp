@@ -138,9 +138,9 @@ std::optional<recording::DeviceHeader> RecordCommand::readHeader(const hid::TJvH
     recording::DeviceHeader header;
     header.vendorId = device.VendorID();
     header.productId = device.ProductID();
-    header.manufacturer = channelStringUtf8(channel, {hid::StringKind::Manufacturer, 0});
-    header.product = channelStringUtf8(channel, {hid::StringKind::Product, 0});
-    header.serialNumber = channelStringUtf8(channel, {hid::StringKind::SerialNumber, 0});
+    header.manufacturer = channelString(channel, {hid::StringKind::Manufacturer, 0});
+    header.product = channelString(channel, {hid::StringKind::Product, 0});
+    header.serialNumber = channelString(channel, {hid::StringKind::SerialNumber, 0});
     if (!channel.readReportDescriptor(header.reportDescriptor)) {
         header.reportDescriptor.clear();
     }

@@ -56,8 +56,7 @@ const FoundBoard* pickBoard(CtlSession& session, const CommonOptions& options,
         status = noBoard(session, options);
         return nullptr;
     }
-    // Two boards may share a serial number, or the narrow-text rule may make two into one
-    // text: a command for one of them must not reach the other.
+    // Two boards may share a serial number: a command for one of them must not reach the other.
     if (options.serial && found.size() > 1) {
         std::string paths;
         for (const FoundBoard& board : found) {

@@ -16,8 +16,22 @@ Json boardJson(const BoardRow& board) {
     return {{"path", board.path}, {"serial", board.serial}};
 }
 
+// Columns in characters, not bytes, so that a serial number in another script keeps them
+// (UTF-8's continuation bytes, 10xxxxxx, belong to the character before them).
+std::size_t characters(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
 std::string padded(const std::string& text, std::size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+    const std::size_t used = characters(text);
+    return text + std::string(width > used ? width - used : 0, ' ');
+}
+
+// A device's string in plain text: whole, with what a terminal would act on escaped.
+std::string shown(const std::string& deviceString) {
+    return hid::escapedText(deviceString);
 }
 
 const char* eventName(WatchEvent event) {
@@ -75,15 +89,14 @@ std::string formatList(const std::vector<BoardRow>& boards, bool json) {
     std::size_t pathWidth = 4;
     std::size_t serialWidth = 6;
     for (const BoardRow& board : boards) {
-        pathWidth = std::max(pathWidth, hid::printableText(board.path).size());
-        serialWidth = std::max(serialWidth, hid::printableText(board.serial).size());
+        pathWidth = std::max(pathWidth, characters(hid::printableText(board.path)));
+        serialWidth = std::max(serialWidth, characters(shown(board.serial)));
     }
     std::string out =
         padded("PATH", pathWidth) + "  " + padded("SERIAL", serialWidth) + "  VERSION\n";
     for (const BoardRow& board : boards) {
         out += padded(hid::printableText(board.path), pathWidth) + "  " +
-               padded(hid::printableText(board.serial), serialWidth) + "  " +
-               versionText(board.version) + "\n";
+               padded(shown(board.serial), serialWidth) + "  " + versionText(board.version) + "\n";
     }
     return out;
 }
@@ -106,10 +119,10 @@ std::string formatStrings(const BoardRow& board, const BoardStrings& strings, bo
                          {"serial", strings.serial},
                          {"interface", strings.interfaceName}});
     }
-    return "Manufacturer:  " + hid::printableText(strings.manufacturer) + "\n" +
-           "Product:       " + hid::printableText(strings.product) + "\n" +
-           "Serial number: " + hid::printableText(strings.serial) + "\n" +
-           "Interface:     " + hid::printableText(strings.interfaceName) + "\n";
+    return "Manufacturer:  " + shown(strings.manufacturer) + "\n" +
+           "Product:       " + shown(strings.product) + "\n" +
+           "Serial number: " + shown(strings.serial) + "\n" +
+           "Interface:     " + shown(strings.interfaceName) + "\n";
 }
 
 std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEvent event,
@@ -139,12 +152,12 @@ std::string formatWatchEvent(std::chrono::system_clock::time_point when, WatchEv
             return time + " INT1 not pressed\n";
         case WatchEvent::Watching:
             return time + " watching " + hid::printableText(board.path) + " (serial " +
-                   hid::printableText(board.serial) + ")\n";
+                   shown(board.serial) + ")\n";
         case WatchEvent::Unplugged:
             return time + " unplugged " + hid::printableText(board.path) + "\n";
         case WatchEvent::Plugged:
             return time + " plugged " + hid::printableText(board.path) + " (serial " +
-                   hid::printableText(board.serial) + ")\n";
+                   shown(board.serial) + ")\n";
     }
     return {};
 }

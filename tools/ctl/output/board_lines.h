@@ -7,7 +7,8 @@
 
 namespace ctl {
 
-// One attached board as list shows it. Texts are UTF-8 as device_text makes them.
+// One attached board as list shows it. Texts are UTF-8 as device_text makes them: a device's
+// strings whole.
 struct BoardRow {
     std::string path;
     std::string serial;
@@ -38,7 +39,8 @@ enum class WatchEvent {
 std::string versionText(std::uint16_t bcd);
 
 // Every function returns whole lines, each ending in '\n'. Plain text shows device strings
-// with control characters masked; JSON escapes them.
+// whole with what a terminal would act on escaped (hid::escapedText), paths with control
+// characters masked (hid::printableText); JSON escapes control characters in both.
 std::string formatList(const std::vector<BoardRow>& boards, bool json);
 std::string formatLeds(const BoardRow& board, std::uint8_t leds, bool json);
 std::string formatStrings(const BoardRow& board, const BoardStrings& strings, bool json);
