@@ -285,14 +285,15 @@ wait_for_process plugplay.exe 300
 # rejects every serial number: the serial request itself is checked with strings --raw.
 prove windows "strings --raw" 0xA5 'C:\windows.rec' /tmp/wine/prefix/drive_c/windows.rec \
     /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
+# Before the hostile boards, whose part unplugs the gadget board and plugs it again last.
+t0=$(date +%s)
+any_device_steps windows /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
+echo "  wine any device: $(( $(date +%s) - t0 )) s for one program start"
 # shellcheck source=tests/tools/vm/hostile-boards-under-wine.sh
 . "$here/hostile-boards-under-wine.sh"
 t0=$(date +%s)
 hostile_boards_under_wine /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
 echo "  wine hostile: $(( $(date +%s) - t0 )) s for one program start"
-t0=$(date +%s)
-any_device_steps windows /usr/lib/wine/wine64 'C:\dorlit-ctl.exe'
-echo "  wine any device: $(( $(date +%s) - t0 )) s for one program start"
 /usr/lib/wine/wineserver -k 2> /dev/null
 cp /tmp/wine/prefix/drive_c/windows.rec "$results/windows.rec" 2> /dev/null
 

@@ -25,7 +25,7 @@ prefix=${ZEPHAN_VM_WINE_PREFIX:-$(dirname "$results")/vm-wine-prefix}
 start=$(date +%s)
 # shellcheck source=tests/vm/runner/wine-guest-setup.sh
 . "$here/../../vm/runner/wine-guest-setup.sh"
-wine_guest_setup "$prefix" "$results" 1800 "$here" "$(dirname "$ctl")" "$(dirname "$ctl_exe")" \
+wine_guest_setup "$prefix" "$results" 2700 "$here" "$(dirname "$ctl")" "$(dirname "$ctl_exe")" \
     "$(dirname "$board")"
 case $? in 0) ;; 77) skip "no Wine prefix" ;; *) exit 2 ;; esac
 # Wine's session beside the sanitizer builds' programs needs more than the runner's default.
