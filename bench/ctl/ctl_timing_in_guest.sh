@@ -6,11 +6,11 @@
 # of dorlit-ctl (another commit's, say); the runs alternate between them and the peer,
 # ZEPHAN_BENCH_RUNS times (default 20), output dropped. Prints "ctl_<case>_<who>_median_ms"
 # and "ctl_<case>_<NAME>_to_peer" lines; with ZEPHAN_BENCH_PROFILE=1 the first build's runs
-# are also traced (strace -c, strace -r, LD_DEBUG=statistics) into $ZEPHAN_VM_RESULTS.
+# are also traced (strace -c, perf stat, LD_DEBUG=statistics) into $ZEPHAN_VM_RESULTS.
 set -u
 board=$1; peer_list=$2; peer_write=$3; shift 3
 runs=${ZEPHAN_BENCH_RUNS:-20}
-cases=${ZEPHAN_BENCH_CASES:-leds list send}
+cases=${ZEPHAN_BENCH_CASES:-leds leds_json list send}
 scratch=$(mktemp -d)
 names=(); ctls=()
 for build in "$@"; do names+=("${build%%=*}"); ctls+=("${build#*=}"); done
@@ -42,13 +42,14 @@ median_ms() { sort -n "$1" | awk '{ v[++n] = $1 } END { m = n % 2 ? v[(n + 1) / 
 ours_args() {  # the command line of case $1
     case $1 in
         leds) echo "leds 0x5a" ;;
+        leds_json) echo "--json leds 0x5a" ;;  # reads the serial number, which the line shows
         list) echo "list" ;;
         send) echo "--path $path send 00 5a" ;;
     esac
 }
 peer_command() {
     case $1 in
-        leds) echo "$peer_write 00 5a" ;;
+        leds | leds_json) echo "$peer_write 00 5a" ;;
         list) echo "$peer_list" ;;
         send) echo "$peer_write --path $path 00 5a" ;;
     esac
@@ -82,8 +83,13 @@ if [ "${ZEPHAN_BENCH_PROFILE:-0}" = 1 ] && [ -n "${ZEPHAN_VM_RESULTS:-}" ]; then
         read -r -a peer <<< "$(peer_command "$case")"
         strace -f -c -o "$out/strace-c-$case-ours.txt" "${ctls[0]}" "${args[@]}" > /dev/null 2>&1
         strace -f -c -o "$out/strace-c-$case-peer.txt" "${peer[@]}" > /dev/null 2>&1
-        strace -f -tt -T -o "$out/strace-t-$case-ours.txt" "${ctls[0]}" "${args[@]}" > /dev/null 2>&1
-        strace -f -tt -T -o "$out/strace-t-$case-peer.txt" "${peer[@]}" > /dev/null 2>&1
+        # CPU time against wall time: what is left is waiting (threads, the bus, the disk).
+        for _ in 1 2 3; do
+            perf stat -e task-clock,context-switches,cpu-migrations -- "${ctls[0]}" "${args[@]}" \
+                > /dev/null 2>> "$out/perf-stat-$case-ours.txt"
+            perf stat -e task-clock,context-switches,cpu-migrations -- "${peer[@]}" \
+                > /dev/null 2>> "$out/perf-stat-$case-peer.txt"
+        done
         LD_DEBUG=statistics "${ctls[0]}" "${args[@]}" > /dev/null 2> "$out/ld-$case-ours.txt"
         LD_DEBUG=statistics "${peer[@]}" > /dev/null 2> "$out/ld-$case-peer.txt"
     done
