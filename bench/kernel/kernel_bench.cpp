@@ -1,9 +1,9 @@
 // Figures of the report path on a real kernel, one "name value" line each. A uhid board sends
 // INT1 changes; watchers of it take turns within one boot: the floor (one thread, poll and read
-// on hidraw), the peer (hidapi's hid_read), the least a hand-over to a main thread costs, and
-// ours (the controller on the Linux backend with the plain main loop). Latency runs from just
-// before the board's send to just before the watcher's line is written, both on CLOCK_MONOTONIC of
-// the same guest.
+// on hidraw), the peer (hidapi's hid_read), the least a hand-over to a main thread costs, ours
+// (the controller on the Linux backend with the plain main loop) and dorlit-ctl read's loop.
+// Latency runs from just before the board's send to just before the watcher's line is written,
+// both on CLOCK_MONOTONIC of the same guest.
 #include <sched.h>
 #include <unistd.h>
 
@@ -255,6 +255,9 @@ int main(int argc, char** argv) {
                                      {"peer", WATCH_PEER},
                                      {"handoff", WATCH_HANDOFF},
                                      {"ours", WATCH_OURS}};
+#ifdef WATCH_READ
+    watchers.emplace_back("read", WATCH_READ);
+#endif
 #ifdef WATCH_WINDOW
     watchers.emplace_back("window", WATCH_WINDOW);
 #endif

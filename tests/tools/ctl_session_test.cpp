@@ -141,6 +141,30 @@ TEST_F(CtlSessionTest, LedsGoToTheBoardWithTheSerialNumber) {
                           "\n");
 }
 
+struct SerialAskCase {
+    std::vector<std::string> arguments;
+    bool asksStrings;  // whether the board is asked for any string (its serial number)
+};
+
+class SerialAsk : public CtlSessionTest, public ::testing::WithParamInterface<SerialAskCase> {};
+
+// A string request goes over the bus and one that the board never answers holds the command
+// for a second: the board is asked for its serial number only where the output shows it or
+// --serial picks by it.
+TEST_P(SerialAsk, OnlyWhereShownOrPickedBy) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    EXPECT_EQ(run(GetParam().arguments), ctl::kSuccess);
+    EXPECT_EQ(sim.stringRequestCount(id) > 0, GetParam().asksStrings) << out.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SerialAsk,
+                         ::testing::Values(SerialAskCase{{"leds", "1"}, false},
+                                           SerialAskCase{{"leds", "1", "--path", "/dev/hidraw0"},
+                                                         false},
+                                           SerialAskCase{{"--json", "leds", "1"}, true},
+                                           SerialAskCase{{"leds", "1", "--serial", "A-1"}, true},
+                                           SerialAskCase{{"list"}, true}));
+
 TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     sim.setWriteFails(id, true);

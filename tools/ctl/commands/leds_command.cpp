@@ -26,7 +26,9 @@ int LedsCommand::run(CtlSession& session, const CommonOptions& common) {
     }
     recording::OutputAppender* recording =
         ownRecording ? ownRecording.get() : session.outputRecording();
-    ClaimedBoard board = claimBoard(session, common, status);
+    // The text line names the board by its path alone; the JSON line shows its serial number.
+    ClaimedBoard board = claimBoard(session, common, status,
+                                    common.json ? SerialNumbers::Read : SerialNumbers::ToMatchOnly);
     if (!board) {
         return status;
     }

@@ -14,13 +14,16 @@ bool isBoard(const hid::TJvHidDevice& device) {
     return board::isBoard(device.VendorID(), device.ProductID());
 }
 
-std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& options) {
+std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& options,
+                                   SerialNumbers serials) {
     hid::TJvHidDeviceController& controller = *session.controller();
+    const bool readSerial = serials == SerialNumbers::Read || options.serial.has_value();
     std::vector<FoundBoard> found;
     controller.OnEnumerate = [&](hid::TJvHidDevice* device, int index) {
         if (isBoard(*device)) {
             // Read while the device is visited; the object keeps a serial number it got.
-            BoardRow row{device->DevicePath(), wideToOutput(device->ReadSerialString()),
+            BoardRow row{device->DevicePath(),
+                         readSerial ? wideToOutput(device->ReadSerialString()) : std::string(),
                          device->Attributes().VersionNumber};
             if ((!options.serial || row.serial == *options.serial) &&
                 (!options.path || row.path == *options.path)) {
@@ -34,10 +37,11 @@ std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& opt
     return found;
 }
 
-std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& options) {
+std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& options,
+                                      SerialNumbers serials) {
     const auto deadline = std::chrono::steady_clock::now() + options.wait;
     for (;;) {
-        auto found = findBoards(session, options);
+        auto found = findBoards(session, options, serials);
         if (!found.empty() || session.stopRequested() ||
             std::chrono::steady_clock::now() >= deadline) {
             return found;
@@ -126,12 +130,13 @@ ClaimedBoard claimFound(CtlSession& session, const FoundBoard& picked) {
     return ClaimedBoard(*session.controller(), device, picked.row);
 }
 
-ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& status) {
+ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& status,
+                        SerialNumbers serials) {
     if (session.controller() == nullptr) {
         status = noHidServices(session);
         return {};
     }
-    const auto found = waitForBoards(session, options);
+    const auto found = waitForBoards(session, options, serials);
     const FoundBoard* picked = pickBoard(session, options, found, status);
     if (picked == nullptr) {
         return {};

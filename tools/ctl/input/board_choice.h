@@ -19,11 +19,20 @@ struct FoundBoard {
     BoardRow row;
 };
 
+// Whose serial numbers a search asks the boards for: a string request goes over the bus, and
+// one that the device does not answer holds the command for a second.
+enum class SerialNumbers {
+    Read,         // every board's, for output that shows them
+    ToMatchOnly,  // only where --serial picks by them; the rows' serial numbers are empty else
+};
+
 // The boards that --serial or --path allow, in list order. The session's controller must run.
-std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& options);
+std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& options,
+                                   SerialNumbers serials = SerialNumbers::Read);
 
 // The same, waiting up to --wait for one to be plugged in (or until the user interrupts).
-std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& options);
+std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& options,
+                                      SerialNumbers serials = SerialNumbers::Read);
 
 // The board the options name among `found`, or nullptr after writing the error into `status`:
 // none found, or a serial number that more than one board has.
@@ -61,7 +70,8 @@ private:
 };
 
 // The board the options name, claimed, or an empty one after writing the error into `status`.
-ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& status);
+ClaimedBoard claimBoard(CtlSession& session, const CommonOptions& options, int& status,
+                        SerialNumbers serials = SerialNumbers::Read);
 
 // Claims the board `picked` names; an empty one where the controller refuses.
 ClaimedBoard claimFound(CtlSession& session, const FoundBoard& picked);
