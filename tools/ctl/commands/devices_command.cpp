@@ -1,7 +1,6 @@
 #include "tools/ctl/commands/devices_command.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "platform/hid/descriptor/descriptor_items.h"
 #include "platform/hid/text/printable_text.h"
@@ -12,18 +11,6 @@
 
 namespace ctl {
 namespace {
-
-std::optional<std::uint16_t> parseHex16(std::string text) {
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.erase(0, 2);
-    }
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || text.size() > 4 || ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
 
 bool passes(const DeviceFilter& filter, const DeviceEntry& entry) {
     const hid::DeviceAttributes attributes =
@@ -52,7 +39,7 @@ DeviceAccess accessTo(hid::HidBackend& backend, const hid::ListedDevice& listed)
 ParsedCommand parseDevicesCommand(const CommandArguments& arguments) {
     DeviceFilter filter;
     for (const auto& [name, value] : arguments.options) {
-        const auto number = parseHex16(value);
+        const auto number = parseHexId(value);
         if (!number) {
             return UsageError{name + " takes a number in hex up to FFFF, not '" +
                               hid::printableExcerpt(value) + "'"};

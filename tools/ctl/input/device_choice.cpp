@@ -11,18 +11,6 @@
 namespace ctl {
 namespace {
 
-std::optional<std::uint16_t> parseHexId(std::string_view text) {
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-    }
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || text.size() > 4 || ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
-
 #ifdef _WIN32
 constexpr char kAccessRemedy[] =
     "Windows keeps the input of keyboards and mice for itself, and a program may hold a device "
@@ -68,6 +56,18 @@ std::vector<DescribedDevice> findChosen(CtlSession& session, const CommonOptions
 }
 
 }  // namespace
+
+std::optional<std::uint16_t> parseHexId(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+    }
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || text.size() > 4 || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
 
 std::optional<DeviceMatch> parseDeviceMatch(const std::string& text, std::string& error) {
     const std::size_t first = text.find(':');

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hid/hid_backend.h"
@@ -19,6 +20,9 @@ struct DeviceMatch {
     std::uint16_t productId = 0;
     std::optional<std::string> serialNumber;
 };
+
+// A 16-bit ID in hex, with or without "0x", up to four digits; nullopt for anything else.
+std::optional<std::uint16_t> parseHexId(std::string_view text);
 
 // nullopt with a one-line `error` where `text` is not of that form.
 std::optional<DeviceMatch> parseDeviceMatch(const std::string& text, std::string& error);
