@@ -10,9 +10,11 @@
 // The soak and the Wine VM cases compare them before and after many unplug and plug cycles.
 // IMAGE_NAME ("Zephan_HID.exe") matches case-blind; it must name exactly one running process.
 // Exit status: 0; 1 where the process cannot be found or opened; 2 for a usage error.
-#include <tlhelp32.h>
 #include <windows.h>
+// clang-format off: after windows.h, whose types they use
+#include <tlhelp32.h>
 #include <winternl.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>
