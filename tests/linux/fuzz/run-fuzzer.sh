@@ -64,7 +64,7 @@ case "$name" in
     script_line)
         target="$root/tests/tools/fuzz/script_line_fuzzer.cpp"
         sources="$root/tools/ctl/input/script_words.cpp $root/platform/hid/text/line_splitter.cpp
-                 $root/platform/hid/text/printable_text.cpp"
+                 $root/platform/hid/text/printable_text.cpp $root/platform/hid/text/hex_text.cpp"
         max_len=1024  # a limit byte first: lines from 1 to 128 bytes reach the overlong path
         printf '\040%s\n%s\n' 'descriptor --hex "05 01" # quoted' "list --serial 'it'\\''s'" \
             > "$out/corpus/seed-quotes"
@@ -73,7 +73,8 @@ case "$name" in
     control_line)
         target="$root/tests/tools/fuzz/control_line_fuzzer.cpp"
         sources="$root/tools/virtual_board/control_command.cpp $root/tools/virtual_board/board_fault.cpp
-                 $root/platform/hid/text/line_splitter.cpp $root/platform/hid/text/printable_text.cpp"
+                 $root/platform/hid/text/line_splitter.cpp $root/platform/hid/text/printable_text.cpp
+                 $root/platform/hid/text/hex_text.cpp"
         max_len=1024
         printf '\200press\nrelease\ninput 80 01 ff\nfault strings-stalled\nquit\n' \
             > "$out/corpus/seed-commands"
@@ -82,11 +83,17 @@ case "$name" in
     usbip_message)
         target="$root/tests/tools/fuzz/usbip_message_fuzzer.cpp"
         sources=""
-        for part in usbip_message usb_control_endpoint usb_descriptors board_identity board_fault; do
+        for part in usbip_message usb_control_endpoint usb_descriptors board_identity board_fault \
+            report_store; do
             sources="$sources $root/tools/virtual_board/$part.cpp"
         done
         sources="$sources $root/board/dorlit_board.cpp $root/platform/hid/text/unicode_text.cpp
                  $root/platform/hid/text/hex_text.cpp"
+        # GET_REPORT and SET_REPORT go by the descriptor's reports.
+        for part in descriptor_items report_layout descriptor_checks descriptor_reading \
+            kernel_acceptance; do
+            sources="$sources $root/platform/hid/descriptor/$part.cpp"
+        done
         max_len=1024  # a fault byte, then a few 48-byte requests
         # GET_DESCRIPTOR (device, 18 bytes) on endpoint 0, then an interrupt IN of 1 byte.
         {

@@ -28,7 +28,7 @@ std::uint32_t actualLength(const std::vector<std::uint8_t>& reply) {
            static_cast<std::uint32_t>(reply[26]) << 8 | reply[27];
 }
 
-void checkAnswer(const vboard::UsbControlEndpoint& endpoint, const usbip::Submit& submit,
+void checkAnswer(vboard::UsbControlEndpoint& endpoint, const usbip::Submit& submit,
                  vboard::BoardFault fault) {
     std::vector<std::uint8_t> data(submit.endpoint == 0 ? 0 : 64, 0x5A);  // an input report
     if (submit.endpoint == 0) {
