@@ -165,6 +165,31 @@ INSTANTIATE_TEST_SUITE_P(Table, SerialAsk,
                                            SerialAskCase{{"leds", "1", "--serial", "A-1"}, true},
                                            SerialAskCase{{"list"}, true}));
 
+struct OpensCase {
+    std::vector<std::string> arguments;
+    int boardOpens;  // channels the command opens on the board
+};
+
+class LedsOpens : public CtlSessionTest, public ::testing::WithParamInterface<OpensCase> {};
+
+// A scripted leds that needs no serial number pays for the listing, one open of the board and
+// one write: no other device is opened (as the controller's identifying scan would).
+TEST_P(LedsOpens, OnlyTheBoardWithoutASerialNumber) {
+    auto keyboard = boardAt("/dev/hidraw0", u"KEYB");
+    keyboard.attributes.ProductID = 0x9999;
+    const auto other = sim.plug(keyboard);
+    const auto id = sim.plug(boardAt("/dev/hidraw1", u"A-1"));
+    EXPECT_EQ(run(GetParam().arguments), ctl::kSuccess) << err.text();
+    EXPECT_EQ(sim.openCount(other), 0);
+    EXPECT_EQ(sim.openCount(id), GetParam().boardOpens);
+    EXPECT_EQ(sim.writtenReports(id), std::vector<Bytes>({{0x00, 0x01}}));
+    EXPECT_EQ(out.text(), "/dev/hidraw1: LEDs 0x01 (on: P1.16)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LedsOpens,
+                         ::testing::Values(OpensCase{{"leds", "1"}, 1},
+                                           OpensCase{{"--path", "/dev/hidraw1", "leds", "1"}, 1}));
+
 TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     sim.setWriteFails(id, true);

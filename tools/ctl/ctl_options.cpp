@@ -87,10 +87,25 @@ std::string commandFooter(const CommandEntry& entry) {
            indented(entry.bound, 2);
 }
 
+// Whether the parse may leave out the subcommands that `words` do not name. Each one costs its
+// options' set-up at every start, which a one-shot command in a script pays for nothing. The
+// help lists them all, and a line that names no command is answered from them all.
+bool namedOnly(const std::vector<CommandEntry>& table, const std::vector<std::string>& words) {
+    const auto named = [&](const std::string& name) {
+        return std::find(words.begin(), words.end(), name) != words.end();
+    };
+    return !named("-h") && !named("--help") &&
+           std::any_of(table.begin(), table.end(),
+                       [&](const CommandEntry& entry) { return named(entry.name); });
+}
+
 // The command line as CLI11 reads it: the options every command takes, and a subcommand with
-// its own options and words per row of the table. It refuses nothing but a missing command;
-// parseArguments says what is wrong, in its own words.
-std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table) {
+// its own options and words per row of the table (with `namedOnly`, the rows that `words`
+// name). It refuses nothing but a missing command; parseArguments says what is wrong, in its
+// own words.
+std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table,
+                                  const std::vector<std::string>& words) {
+    const bool onlyNamed = namedOnly(table, words);
     auto app = std::make_unique<CLI::App>(
         "Talks to Dorlit boards (USB HID " + board::usbId() + ") from the command line.",
         "dorlit-ctl");
@@ -104,12 +119,19 @@ std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table) {
     for (const OptionRow& option : commonOptionRows()) {
         command_line::addOption(*app, option);
     }
-    app->footer(programFooter(table));
+    if (!onlyNamed) {
+        app->footer(programFooter(table));
+    }
     for (const CommandEntry& entry : table) {
+        if (onlyNamed && std::find(words.begin(), words.end(), entry.name) == words.end()) {
+            continue;
+        }
         CLI::App* command = app->add_subcommand(entry.name, entry.summary);
         command->group("Commands");
         command->fallthrough();  // the options every command takes, after its name too
-        command->footer(commandFooter(entry));
+        if (!onlyNamed) {
+            command->footer(commandFooter(entry));
+        }
         for (const OptionRow& option : entry.options) {
             command_line::addOption(*command, option);
         }
@@ -246,9 +268,10 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
     const std::vector<std::string> lastWords(marker == arguments.end() ? marker : marker + 1,
                                              arguments.end());
     const std::vector<CommandEntry> table = commandTable();
-    const std::unique_ptr<CLI::App> app = makeApp(table);
+    const std::vector<std::string> optionWords(arguments.begin(), marker);
+    const std::unique_ptr<CLI::App> app = makeApp(table, optionWords);
     try {
-        app->parse(std::vector<std::string>(std::make_reverse_iterator(marker), arguments.rend()));
+        app->parse(std::vector<std::string>(optionWords.rbegin(), optionWords.rend()));
     } catch (const CLI::CallForHelp&) {
         return Invocation{"--help", {}, std::make_unique<HelpCommand>(app->help())};
     } catch (const CLI::CallForVersion&) {

@@ -160,6 +160,11 @@ int SimulatedBackend::openChannelCount(DeviceId id) const {
         id, [](const SimulatedDevice& device) { return device.counters.openChannels; });
 }
 
+int SimulatedBackend::openCount(DeviceId id) const {
+    return system_->lookAtDevice(
+        id, [](const SimulatedDevice& device) { return device.counters.opens; });
+}
+
 int SimulatedBackend::readingChannelCount(DeviceId id) const {
     std::lock_guard lock(system_->mutex);
     return static_cast<int>(std::count_if(

@@ -4,6 +4,7 @@
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/input/board_choice.h"
 #include "tools/ctl/input/led_value.h"
+#include "tools/ctl/input/listed_boards.h"
 #include "tools/ctl/output/written_reports_recording.h"
 
 namespace ctl {
@@ -17,6 +18,65 @@ ParsedCommand parseLedsCommand(const CommandArguments& arguments) {
     return std::make_unique<LedsCommand>(*leds, recordOption(arguments));
 }
 
+namespace {
+
+// Where the report went, or the status of why it did not.
+struct SentReport {
+    int status = kSuccess;
+    BoardRow row;
+};
+
+// Through the controller, which bounds the serial number's request that --serial and the JSON
+// line need.
+SentReport sendThroughController(CtlSession& session, const CommonOptions& common,
+                                 const board::OutputReport& report) {
+    SentReport sent;
+    ClaimedBoard board = claimBoard(session, common, sent.status,
+                                    common.json ? SerialNumbers::Read : SerialNumbers::ToMatchOnly);
+    if (!board) {
+        return sent;
+    }
+    std::uint32_t written = 0;
+    const bool ok = board.device().WriteReport(report.data(), board::kOutputReportLength, written);
+    const bool accessDenied = board.device().AccessDenied();
+    sent.row = board.row();
+    board.release();
+    if (!ok) {
+        sent.status = session.output().fail(
+            kIoError, failureText(accessDenied, "cannot write the LED report to ", sent.row.path));
+    }
+    return sent;
+}
+
+// Straight to the first board the system lists: a scripted `leds 0x5a` pays only for the
+// listing, one open and one write.
+SentReport sendDirectly(CtlSession& session, const CommonOptions& common,
+                        const board::OutputReport& report) {
+    SentReport sent;
+    if (!session.backend().servicesPresent()) {
+        sent.status = noHidServices(session);
+        return sent;
+    }
+    const std::vector<ListedBoard> found = waitForListedBoards(session, common);
+    if (found.empty()) {
+        sent.status = noBoard(session, common);
+        return sent;
+    }
+    sent.row = found.front().row;
+    hid::OpenRefusal refusal = hid::OpenRefusal::None;
+    const auto channel =
+        session.backend().open(found.front().device.listed, hid::OpenMode::ReadWrite, refusal);
+    std::uint32_t written = 0;
+    if (!channel || !channel->writeReport(report, written)) {
+        sent.status = session.output().fail(
+            kIoError, failureText(refusal == hid::OpenRefusal::AccessDenied,
+                                  "cannot write the LED report to ", sent.row.path));
+    }
+    return sent;
+}
+
+}  // namespace
+
 int LedsCommand::run(CtlSession& session, const CommonOptions& common) {
     int status = kSuccess;
     // Checked before the board is touched: a report that cannot be recorded is not sent.
@@ -26,28 +86,20 @@ int LedsCommand::run(CtlSession& session, const CommonOptions& common) {
     }
     recording::OutputAppender* recording =
         ownRecording ? ownRecording.get() : session.outputRecording();
-    // The text line names the board by its path alone; the JSON line shows its serial number.
-    ClaimedBoard board = claimBoard(session, common, status,
-                                    common.json ? SerialNumbers::Read : SerialNumbers::ToMatchOnly);
-    if (!board) {
-        return status;
-    }
     const board::OutputReport report = board::ledReport(leds_);
-    std::uint32_t written = 0;
-    const bool ok = board.device().WriteReport(report.data(), board::kOutputReportLength, written);
-    const bool accessDenied = board.device().AccessDenied();
-    const BoardRow row = board.row();
-    board.release();
-    if (!ok) {
-        return session.output().fail(
-            kIoError, failureText(accessDenied, "cannot write the LED report to ", row.path));
+    // The text line names the board by its path alone; the JSON line shows its serial number.
+    const SentReport sent = common.json || common.serial
+                                ? sendThroughController(session, common, report)
+                                : sendDirectly(session, common, report);
+    if (sent.status != kSuccess) {
+        return sent.status;
     }
     if (recording != nullptr && !recording->append(session.now(), report)) {
         return session.output().fail(kIoError,
                                      "the LED report was sent but could not be added "
                                      "to the recording");
     }
-    session.output().write(formatLeds(row, leds_, common.json));
+    session.output().write(formatLeds(sent.row, leds_, common.json));
     return kSuccess;
 }
 

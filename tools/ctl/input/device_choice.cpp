@@ -46,7 +46,10 @@ std::vector<DescribedDevice> findChosen(CtlSession& session, const CommonOptions
         if (common.path && listed.path != *common.path) {
             continue;
         }
-        DescribedDevice device{listed, session.backend().describeDevice(listed)};
+        // A device chosen by its path needs no description: the open reads its descriptor
+        // anyway, and describing it first would walk the system's device tree twice.
+        DescribedDevice device{listed,
+                               match ? session.backend().describeDevice(listed) : std::nullopt};
         if (match && !matches(device, *match)) {
             continue;
         }

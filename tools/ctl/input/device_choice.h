@@ -27,7 +27,8 @@ std::optional<std::uint16_t> parseHexId(std::string_view text);
 // nullopt with a one-line `error` where `text` is not of that form.
 std::optional<DeviceMatch> parseDeviceMatch(const std::string& text, std::string& error);
 
-// One device the system lists, with what it tells of it (nullopt: nothing, or gone since).
+// One device the system lists, with what it tells of it (nullopt: nothing, gone since, or not
+// asked: a device chosen by its path).
 struct DescribedDevice {
     hid::ListedDevice listed;
     std::optional<hid::DeviceDetails> details;
