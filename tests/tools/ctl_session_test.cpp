@@ -168,13 +168,15 @@ INSTANTIATE_TEST_SUITE_P(Table, SerialAsk,
 struct OpensCase {
     std::vector<std::string> arguments;
     int boardOpens;  // channels the command opens on the board
+    std::vector<Bytes> written;
+    std::string output;
 };
 
-class LedsOpens : public CtlSessionTest, public ::testing::WithParamInterface<OpensCase> {};
+class OneShotOpens : public CtlSessionTest, public ::testing::WithParamInterface<OpensCase> {};
 
-// A scripted leds that needs no serial number pays for the listing, one open of the board and
-// one write: no other device is opened (as the controller's identifying scan would).
-TEST_P(LedsOpens, OnlyTheBoardWithoutASerialNumber) {
+// leds and list pay for the listing and what they ask of the board alone: no other device is
+// opened (as the controller's identifying scan would), and the board once per question.
+TEST_P(OneShotOpens, OnlyTheBoard) {
     auto keyboard = boardAt("/dev/hidraw0", u"KEYB");
     keyboard.attributes.ProductID = 0x9999;
     const auto other = sim.plug(keyboard);
@@ -182,13 +184,46 @@ TEST_P(LedsOpens, OnlyTheBoardWithoutASerialNumber) {
     EXPECT_EQ(run(GetParam().arguments), ctl::kSuccess) << err.text();
     EXPECT_EQ(sim.openCount(other), 0);
     EXPECT_EQ(sim.openCount(id), GetParam().boardOpens);
-    EXPECT_EQ(sim.writtenReports(id), std::vector<Bytes>({{0x00, 0x01}}));
-    EXPECT_EQ(out.text(), "/dev/hidraw1: LEDs 0x01 (on: P1.16)\n");
+    EXPECT_EQ(sim.openChannelCount(id), 0);
+    EXPECT_EQ(sim.writtenReports(id), GetParam().written);
+    EXPECT_EQ(out.text(), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LedsOpens,
-                         ::testing::Values(OpensCase{{"leds", "1"}, 1},
-                                           OpensCase{{"--path", "/dev/hidraw1", "leds", "1"}, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneShotOpens,
+    ::testing::Values(
+        OpensCase{{"leds", "1"}, 1, {{0x00, 0x01}}, "/dev/hidraw1: LEDs 0x01 (on: P1.16)\n"},
+        OpensCase{{"--path", "/dev/hidraw1", "leds", "1"},
+                  1,
+                  {{0x00, 0x01}},
+                  "/dev/hidraw1: LEDs 0x01 (on: P1.16)\n"},
+        // The serial number's request has a channel of its own, as in the controller.
+        OpensCase{{"--json", "leds", "1"},
+                  2,
+                  {{0x00, 0x01}},
+                  "{\"path\":\"/dev/hidraw1\",\"serial\":\"A-1\",\"leds\":1}\n"},
+        OpensCase{{"list"}, 1, {}, "PATH          SERIAL  VERSION\n/dev/hidraw1  A-1     1.00\n"}));
+
+// list reads the serial numbers itself, without the controller: a board that holds the
+// request costs the command its bound, and the other boards are still listed.
+TEST_F(CtlSessionTest, ListGoesOnPastABoardThatHoldsItsSerialNumber) {
+    const auto held = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    sim.plug(boardAt("/dev/hidraw1", u"B-2"));
+    sim.setStringsBlocked(held, true);
+    EXPECT_EQ(run({"list"}), ctl::kSuccess);
+    sim.setStringsBlocked(held, false);
+    EXPECT_EQ(out.text(),
+              "PATH          SERIAL  VERSION\n"
+              "/dev/hidraw0          1.00\n"
+              "/dev/hidraw1  B-2     1.00\n");
+    // The held request ends once the board lets go of it; its channel is closed then.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((sim.blockedStringCount(held) > 0 || sim.openChannelCount(held) > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(sim.openChannelCount(held), 0);
+}
 
 TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));

@@ -64,6 +64,8 @@ public:
     int deviceChanges() const { return deviceChanges_; }
 
     hid::HidBackend& backend() { return *backend_; }
+    // For a worker thread that may outlive the call that made it.
+    std::shared_ptr<hid::HidBackend> sharedBackend() const { return backend_; }
     hid::PlainMainLoop& loop() { return loop_; }
     CommandOutput& output() { return output_; }
     bool stopRequested() const { return io_.stop; }

@@ -32,4 +32,13 @@ bool serialNumberStands(HidChannel& channel, std::span<const char16_t> serial) {
                                 languages.begin());
 }
 
+std::optional<std::u16string> readSerialNumber(HidChannel& channel) {
+    StringBuffer serial{};
+    if (channel.readString({StringKind::SerialNumber, 0}, serial) != StringStatus::Answered ||
+        !serialNumberStands(channel, serial)) {
+        return std::nullopt;
+    }
+    return std::u16string(serial.begin(), std::find(serial.begin(), serial.end(), u'\0'));
+}
+
 }  // namespace hid

@@ -26,46 +26,26 @@ struct SentReport {
     BoardRow row;
 };
 
-// Through the controller, which bounds the serial number's request that --serial and the JSON
-// line need.
-SentReport sendThroughController(CtlSession& session, const CommonOptions& common,
-                                 const board::OutputReport& report) {
-    SentReport sent;
-    ClaimedBoard board = claimBoard(session, common, sent.status,
-                                    common.json ? SerialNumbers::Read : SerialNumbers::ToMatchOnly);
-    if (!board) {
-        return sent;
-    }
-    std::uint32_t written = 0;
-    const bool ok = board.device().WriteReport(report.data(), board::kOutputReportLength, written);
-    const bool accessDenied = board.device().AccessDenied();
-    sent.row = board.row();
-    board.release();
-    if (!ok) {
-        sent.status = session.output().fail(
-            kIoError, failureText(accessDenied, "cannot write the LED report to ", sent.row.path));
-    }
-    return sent;
-}
-
-// Straight to the first board the system lists: a scripted `leds 0x5a` pays only for the
-// listing, one open and one write.
-SentReport sendDirectly(CtlSession& session, const CommonOptions& common,
-                        const board::OutputReport& report) {
+// Straight to the board from the system's list, without the controller: a scripted
+// `leds 0x5a` pays for the listing, one open and one write.
+SentReport sendToBoard(CtlSession& session, const CommonOptions& common,
+                       const board::OutputReport& report) {
     SentReport sent;
     if (!session.backend().servicesPresent()) {
         sent.status = noHidServices(session);
         return sent;
     }
-    const std::vector<ListedBoard> found = waitForListedBoards(session, common);
-    if (found.empty()) {
-        sent.status = noBoard(session, common);
+    // The text line names the board by its path alone; the JSON line shows its serial number.
+    const std::vector<ListedBoard> found = waitForListedBoards(
+        session, common, common.json ? SerialNumbers::Read : SerialNumbers::ToMatchOnly);
+    const ListedBoard* picked = pickBoard(session, common, found, sent.status);
+    if (picked == nullptr) {
         return sent;
     }
-    sent.row = found.front().row;
+    sent.row = picked->row;
     hid::OpenRefusal refusal = hid::OpenRefusal::None;
     const auto channel =
-        session.backend().open(found.front().device.listed, hid::OpenMode::ReadWrite, refusal);
+        session.backend().open(picked->device.listed, hid::OpenMode::ReadWrite, refusal);
     std::uint32_t written = 0;
     if (!channel || !channel->writeReport(report, written)) {
         sent.status = session.output().fail(
@@ -87,10 +67,7 @@ int LedsCommand::run(CtlSession& session, const CommonOptions& common) {
     recording::OutputAppender* recording =
         ownRecording ? ownRecording.get() : session.outputRecording();
     const board::OutputReport report = board::ledReport(leds_);
-    // The text line names the board by its path alone; the JSON line shows its serial number.
-    const SentReport sent = common.json || common.serial
-                                ? sendThroughController(session, common, report)
-                                : sendDirectly(session, common, report);
+    const SentReport sent = sendToBoard(session, common, report);
     if (sent.status != kSuccess) {
         return sent.status;
     }

@@ -2,6 +2,7 @@
 
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/input/board_choice.h"
+#include "tools/ctl/input/listed_boards.h"
 
 namespace ctl {
 
@@ -10,11 +11,11 @@ ParsedCommand parseListCommand(const CommandArguments&) {
 }
 
 int ListCommand::run(CtlSession& session, const CommonOptions& common) {
-    if (session.controller() == nullptr) {
+    if (!session.backend().servicesPresent()) {
         return noHidServices(session);
     }
     std::vector<BoardRow> rows;
-    for (const FoundBoard& board : waitForBoards(session, common)) {
+    for (const ListedBoard& board : waitForListedBoards(session, common, SerialNumbers::Read)) {
         rows.push_back(board.row);
     }
     if (rows.empty()) {

@@ -54,24 +54,24 @@ std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& 
     }
 }
 
-const FoundBoard* pickBoard(CtlSession& session, const CommonOptions& options,
-                            const std::vector<FoundBoard>& found, int& status) {
-    if (found.empty()) {
+std::optional<std::size_t> pickRow(CtlSession& session, const CommonOptions& options,
+                                   const std::vector<BoardRow>& rows, int& status) {
+    if (rows.empty()) {
         status = noBoard(session, options);
-        return nullptr;
+        return std::nullopt;
     }
     // Two boards may share a serial number: a command for one of them must not reach the other.
-    if (options.serial && found.size() > 1) {
+    if (options.serial && rows.size() > 1) {
         std::string paths;
-        for (const FoundBoard& board : found) {
-            paths += (paths.empty() ? "" : ", ") + hid::printableText(board.row.path);
+        for (const BoardRow& row : rows) {
+            paths += (paths.empty() ? "" : ", ") + hid::printableText(row.path);
         }
         status = session.output().fail(kUsageError, "more than one board has serial number '" +
                                                         hid::printableText(*options.serial) +
                                                         "' (" + paths + "); pick one with --path");
-        return nullptr;
+        return std::nullopt;
     }
-    return &found.front();
+    return 0;
 }
 
 int noBoard(CtlSession& session, const CommonOptions& options) {

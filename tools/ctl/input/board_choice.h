@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,22 @@ std::vector<FoundBoard> findBoards(CtlSession& session, const CommonOptions& opt
 std::vector<FoundBoard> waitForBoards(CtlSession& session, const CommonOptions& options,
                                       SerialNumbers serials = SerialNumbers::Read);
 
-// The board the options name among `found`, or nullptr after writing the error into `status`:
-// none found, or a serial number that more than one board has.
-const FoundBoard* pickBoard(CtlSession& session, const CommonOptions& options,
-                            const std::vector<FoundBoard>& found, int& status);
+// The index of the board the options name among `rows`, or nullopt after writing the error
+// into `status`: none found, or a serial number that more than one board has.
+std::optional<std::size_t> pickRow(CtlSession& session, const CommonOptions& options,
+                                   const std::vector<BoardRow>& rows, int& status);
+
+// The same among `found`, boards with a `row`; nullptr for none.
+template <class Board>
+const Board* pickBoard(CtlSession& session, const CommonOptions& options,
+                       const std::vector<Board>& found, int& status) {
+    std::vector<BoardRow> rows;
+    for (const Board& board : found) {
+        rows.push_back(board.row);
+    }
+    const auto picked = pickRow(session, options, rows, status);
+    return picked ? &found[*picked] : nullptr;
+}
 
 // Writes the error line for no board found; returns the no-board status.
 int noBoard(CtlSession& session, const CommonOptions& options);
