@@ -27,7 +27,13 @@ exec 7> "$scratch/board.in"
 trap 'exec 7>&-; kill $board_pid 2> /dev/null; wait' EXIT
 for _ in $(seq 1200); do grep -q ': plugged' "$scratch/board.log" && break; sleep 0.1; done
 udevadm settle --timeout=120
-path=$("$peer_list" | awk 'NR == 1 { print $1 }')
+# The kernel may name the hidraw node a little after the gadget's plug line: look again.
+path=
+for _ in $(seq 600); do
+    path=$("$peer_list" | awk 'NR == 1 { print $1 }')
+    [ -n "$path" ] && break
+    sleep 0.1
+done
 [ -n "$path" ] || { echo "the gadget board did not appear:"; cat "$scratch/board.log"; exit 1; }
 
 # The command's wall time in microseconds, from bash's clock: the fork and exec are counted

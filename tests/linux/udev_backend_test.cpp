@@ -115,6 +115,67 @@ TEST_F(UdevBackendTest, ListsEachDeviceWithItsIdentity) {
     }
 }
 
+struct DescriptionCase {
+    const char* name;
+    FakeHidDevice device;
+    std::uint16_t bus;
+    int interfaceNumber;
+    std::uint16_t version;
+};
+
+class Description : public UdevBackendTest,
+                    public ::testing::WithParamInterface<DescriptionCase> {};
+
+// What the system tells of a device without opening it: the bus and IDs from the HID device,
+// the version, interface and strings from the USB device above it where there is one, else
+// the HID device's name and unique ID.
+TEST_P(Description, ComesFromSysfsAlone) {
+    FakeHidDevice fake = GetParam().device;
+    fake.reportDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0};
+    testbed.plug(fake);
+    const auto listed = backend.listDevices();
+    ASSERT_EQ(listed.size(), 1u);
+    const auto details = backend.describeDevice(listed[0]);
+    ASSERT_TRUE(details.has_value());
+    EXPECT_EQ(details->bus, GetParam().bus);
+    EXPECT_EQ(details->attributes.VendorID, fake.vendor);
+    EXPECT_EQ(details->attributes.ProductID, fake.product);
+    EXPECT_EQ(details->attributes.VersionNumber, GetParam().version);
+    EXPECT_EQ(details->interfaceNumber, GetParam().interfaceNumber);
+    EXPECT_EQ(details->manufacturer, fake.manufacturer);
+    EXPECT_EQ(details->product, fake.productName);
+    EXPECT_EQ(details->serialNumber, fake.serialNumber);
+    EXPECT_EQ(details->reportDescriptor, fake.reportDescriptor);
+}
+
+FakeHidDevice withStrings(FakeHidDevice device, std::string manufacturer, std::string product,
+                          std::string serial) {
+    device.manufacturer = std::move(manufacturer);
+    device.productName = std::move(product);
+    device.serialNumber = std::move(serial);
+    return device;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Description,
+    ::testing::Values(
+        DescriptionCase{"usb", withStrings(board(), "Dorlit", "Evaluation board", "B 1 "), 3, 0,
+                        0x0100},
+        DescriptionCase{"usb_without_strings", board(), 3, 0, 0x0100},
+        // Off USB the HID core's name is the product and HID_UNIQ the serial number.
+        DescriptionCase{"virtual", withStrings(virtualPad(), "", "Pad", "aa:bb"), 6, -1, 0}),
+    [](const ::testing::TestParamInfo<DescriptionCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST_F(UdevBackendTest, GoneDeviceHasNoDescription) {
+    const auto plugged = testbed.plug(board());
+    const auto listed = backend.listDevices();
+    ASSERT_EQ(listed.size(), 1u);
+    testbed.unplug(plugged);
+    EXPECT_FALSE(backend.describeDevice(listed[0]).has_value());
+}
+
 TEST_F(UdevBackendTest, DeviceOffUsbHasNoStrings) {
     testbed.plug(virtualPad());
     const auto listed = backend.listDevices();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace hid::hidraw::testing {
 namespace {
@@ -44,9 +45,17 @@ UmockdevTestbed::Plugged UmockdevTestbed::plug(const FakeHidDevice& device) {
             "busnum", std::to_string(device.bus).c_str(), "devnum",
             std::to_string(device.devnum).c_str(), nullptr, "DEVTYPE", "usb_device", "DEVNAME",
             node, nullptr));
-        hidParent = take(umockdev_testbed_add_device(testbed_, "usb", (name + ":1.0").c_str(),
-                                                     plugged.topSyspath.c_str(), nullptr, "DEVTYPE",
-                                                     "usb_interface", nullptr));
+        hidParent = take(umockdev_testbed_add_device(
+            testbed_, "usb", (name + ":1.0").c_str(), plugged.topSyspath.c_str(),
+            "bInterfaceNumber", "00", nullptr, "DEVTYPE", "usb_interface", nullptr));
+        for (const auto& [attribute, value] : {std::pair{"manufacturer", &device.manufacturer},
+                                               std::pair{"product", &device.productName},
+                                               std::pair{"serial", &device.serialNumber}}) {
+            if (!value->empty()) {
+                umockdev_testbed_set_attribute(testbed_, plugged.topSyspath.c_str(), attribute,
+                                               (*value + "\n").c_str());
+            }
+        }
     }
     const std::string hidName = upperHex(bus, 4) + ":" + upperHex(device.vendor, 4) + ":" +
                                 upperHex(device.product, 4) + "." +
@@ -58,6 +67,14 @@ UmockdevTestbed::Plugged UmockdevTestbed::plug(const FakeHidDevice& device) {
         "HID_ID", hidId.c_str(), nullptr));
     if (plugged.topSyspath.empty()) {
         plugged.topSyspath = hid;
+        if (!device.productName.empty()) {
+            umockdev_testbed_set_property(testbed_, hid.c_str(), "HID_NAME",
+                                          device.productName.c_str());
+        }
+        if (!device.serialNumber.empty()) {
+            umockdev_testbed_set_property(testbed_, hid.c_str(), "HID_UNIQ",
+                                          device.serialNumber.c_str());
+        }
     }
     if (!device.reportDescriptor.empty()) {
         std::vector<guint8> bytes = device.reportDescriptor;  // the C API takes it mutable

@@ -21,6 +21,11 @@ struct FakeHidDevice {
     int hidSequence = 1;
     std::string hidrawName = "hidraw0";
     std::vector<std::uint8_t> reportDescriptor;
+    // The strings the kernel keeps: on USB the USB device's attributes, else the HID device's
+    // HID_NAME and HID_UNIQ; none where empty.
+    std::string manufacturer;
+    std::string productName;
+    std::string serialNumber;
 };
 
 // A fake sysfs and /dev in which libudev finds the devices a test plugs; its uevents reach

@@ -1,16 +1,11 @@
 #include "platform/hid/linux/hidraw_device_info.h"
 
-#include <fcntl.h>
-
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/hid/descriptor/descriptor_limits.h"
-#include "platform/hid/linux/unique_fd.h"
+#include "platform/hid/linux/sysfs_device.h"
 
 namespace hid::hidraw {
 namespace {
@@ -25,52 +20,20 @@ std::optional<std::uint32_t> parseHex(std::string_view text) {
     return value;
 }
 
-std::vector<std::uint8_t> readReportDescriptor(const char* hidSyspath) {
-    const std::string path = std::string(hidSyspath) + "/report_descriptor";
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) {
-        return {};
-    }
-    std::vector<std::uint8_t> bytes(descriptor::kMaxKernelDescriptorBytes);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 // The usbfs node of a USB device: udev names it, or it follows from bus and device numbers.
-std::string usbNodeOf(udev_device* usbDevice) {
-    if (const char* node = udev_device_get_devnode(usbDevice)) {
+std::string usbNodeOf(const SysfsDevice& usbDevice) {
+    if (std::string node = usbDevice.devnode(); !node.empty()) {
         return node;
     }
-    const char* bus = udev_device_get_sysattr_value(usbDevice, "busnum");
-    const char* dev = udev_device_get_sysattr_value(usbDevice, "devnum");
-    if (bus == nullptr || dev == nullptr) {
+    const auto bus = usbDevice.attribute("busnum");
+    const auto dev = usbDevice.attribute("devnum");
+    if (!bus || !dev) {
         return {};
     }
     char node[64];
-    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", std::atoi(bus), std::atoi(dev));
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", std::atoi(bus->c_str()),
+                  std::atoi(dev->c_str()));
     return node;
-}
-
-std::string propertyText(udev_device* device, const char* name) {
-    const char* value = udev_device_get_property_value(device, name);
-    return value != nullptr ? value : "";
-}
-
-// A sysfs attribute as the kernel wrote it, without its closing newline (udev drops it).
-std::string attributeText(udev_device* device, const char* name) {
-    const char* value = udev_device_get_sysattr_value(device, name);
-    return value != nullptr ? value : "";
 }
 
 }  // namespace
@@ -94,45 +57,52 @@ std::optional<HidId> parseHidId(std::string_view hidId) {
     return id;
 }
 
-std::optional<HidrawDeviceInfo> describeHidraw(udev_device* hidraw) {
-    const char* node = udev_device_get_devnode(hidraw);
-    if (node == nullptr) {
+std::optional<HidrawDeviceInfo> describeHidraw(const std::string& syspath) {
+    const std::optional<SysfsDevice> hidraw = SysfsDevice::at(syspath);
+    if (!hidraw || hidraw->subsystem() != "hidraw") {
         return std::nullopt;
     }
     HidrawDeviceInfo info;
-    info.syspath = udev_device_get_syspath(hidraw);
-    info.node = node;
+    info.node = hidraw->devnode();
+    if (info.node.empty()) {
+        return std::nullopt;
+    }
+    info.syspath = syspath;
 
-    // Parents are owned by their child; they need no unref.
-    if (udev_device* hidDevice =
-            udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr)) {
-        if (const char* hidId = udev_device_get_property_value(hidDevice, "HID_ID")) {
-            if (const auto id = parseHidId(hidId)) {
+    // Each walk up starts from the nearest device found: hidraw, HID device, USB interface,
+    // USB device lie in that order.
+    const std::optional<SysfsDevice> hidDevice = hidraw->parentIn("hid");
+    const SysfsDevice& belowUsb = hidDevice ? *hidDevice : *hidraw;
+    if (hidDevice) {
+        if (const auto hidId = hidDevice->property("HID_ID")) {
+            if (const auto id = parseHidId(*hidId)) {
                 info.attributes = id->attributes;
                 info.bus = id->bus;
             }
         }
-        info.product = propertyText(hidDevice, "HID_NAME");
-        info.serialNumber = propertyText(hidDevice, "HID_UNIQ");
-        info.reportDescriptor = readReportDescriptor(udev_device_get_syspath(hidDevice));
+        info.product = hidDevice->property("HID_NAME").value_or("");
+        info.serialNumber = hidDevice->property("HID_UNIQ").value_or("");
+        info.reportDescriptor =
+            hidDevice->binaryAttribute("report_descriptor", descriptor::kMaxKernelDescriptorBytes);
     }
-    if (udev_device* usbDevice =
-            udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device")) {
-        info.usbNode = usbNodeOf(usbDevice);
-        info.manufacturer = attributeText(usbDevice, "manufacturer");
-        info.product = attributeText(usbDevice, "product");
-        info.serialNumber = attributeText(usbDevice, "serial");
-        if (info.attributes) {
-            if (const char* bcd = udev_device_get_sysattr_value(usbDevice, "bcdDevice")) {
-                info.attributes->VersionNumber =
-                    static_cast<std::uint16_t>(parseHex(bcd).value_or(0) & 0xFFFF);
-            }
+    const std::optional<SysfsDevice> usbInterface = belowUsb.parentIn("usb", "usb_interface");
+    if (usbInterface) {
+        if (const auto number =
+                parseHex(usbInterface->attribute("bInterfaceNumber").value_or(""))) {
+            info.interfaceNumber = static_cast<int>(*number & 0xFF);
         }
     }
-    if (udev_device* usbInterface =
-            udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_interface")) {
-        if (const auto number = parseHex(attributeText(usbInterface, "bInterfaceNumber"))) {
-            info.interfaceNumber = static_cast<int>(*number & 0xFF);
+    if (const std::optional<SysfsDevice> usbDevice =
+            (usbInterface ? *usbInterface : belowUsb).parentIn("usb", "usb_device")) {
+        info.usbNode = usbNodeOf(*usbDevice);
+        info.manufacturer = usbDevice->attribute("manufacturer").value_or("");
+        info.product = usbDevice->attribute("product").value_or("");
+        info.serialNumber = usbDevice->attribute("serial").value_or("");
+        if (info.attributes) {
+            if (const auto bcd = usbDevice->attribute("bcdDevice")) {
+                info.attributes->VersionNumber =
+                    static_cast<std::uint16_t>(parseHex(*bcd).value_or(0) & 0xFFFF);
+            }
         }
     }
     return info;

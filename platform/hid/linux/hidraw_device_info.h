@@ -1,7 +1,5 @@
 #pragma once
 
-#include <libudev.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,7 +12,7 @@
 
 namespace hid::hidraw {
 
-// What udev and sysfs tell about one hidraw node without opening it. Everything here is
+// What sysfs tells about one hidraw node without opening it. Everything here is
 // readable by any user, which is what lets a query-only channel work without the udev rule.
 struct HidrawDeviceInfo {
     // The hidraw device's sysfs path. It runs through the parent HID device, whose name
@@ -47,8 +45,9 @@ struct HidId {
     DeviceAttributes attributes;  // without the version, which HID_ID does not carry
 };
 
-// Describes a device of the hidraw subsystem; nullopt when it has no device node.
-std::optional<HidrawDeviceInfo> describeHidraw(udev_device* hidraw);
+// Describes the device of the hidraw subsystem at `syspath`, from sysfs alone; nullopt where
+// it is gone, is no hidraw device or has no device node.
+std::optional<HidrawDeviceInfo> describeHidraw(const std::string& syspath);
 
 // The bus, vendor and product IDs in a HID_ID value ("0003:000004CC:00001235", in hex);
 // nullopt when it is not of that form or a number exceeds 16 bits.

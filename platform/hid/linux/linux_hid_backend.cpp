@@ -67,17 +67,8 @@ std::vector<ListedDevice> LinuxHidBackend::listDevices() {
 }
 
 std::optional<HidrawDeviceInfo> LinuxHidBackend::describe(const ListedDevice& device) {
-    const std::lock_guard lock(udevMutex_);
     // The instance identity is the syspath: when it is gone, so is this plug of the device.
-    UdevDevicePtr udevDevice{udev_device_new_from_syspath(udev_.get(), device.instanceId.c_str())};
-    if (!udevDevice) {
-        return std::nullopt;
-    }
-    const char* subsystem = udev_device_get_subsystem(udevDevice.get());
-    if (subsystem == nullptr || std::strcmp(subsystem, "hidraw") != 0) {
-        return std::nullopt;
-    }
-    return describeHidraw(udevDevice.get());
+    return describeHidraw(device.instanceId);
 }
 
 std::optional<DeviceDetails> LinuxHidBackend::describeDevice(const ListedDevice& device) {

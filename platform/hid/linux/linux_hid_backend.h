@@ -36,18 +36,18 @@ public:
     // An open waits while the kernel holds any write on a hidraw node (up to 5 s).
     std::unique_ptr<HidChannel> open(const ListedDevice& device, OpenMode mode,
                                      OpenRefusal& refusal) override;
-    // From udev and sysfs alone: opens nothing and waits for no device. The strings are the
+    // From sysfs alone: opens nothing and waits for no device. The strings are the
     // ones the kernel read at the plug.
     std::optional<DeviceDetails> describeDevice(const ListedDevice& device) override;
     std::unique_ptr<Subscription> watchDeviceChanges(MainThread& mainThread,
                                                      std::function<void()> broadcast) override;
 
 private:
-    // The device's udev description; nothing when it is gone or no hidraw node.
+    // The device's description from sysfs; nothing when it is gone or no hidraw node.
     std::optional<HidrawDeviceInfo> describe(const ListedDevice& device);
 
     // libudev's context is not thread-safe, and the scanning thread and the devices' threads
-    // all list and open: one at a time. The opening of a node itself is outside it.
+    // all list: one at a time. Descriptions and opens read sysfs and the node without it.
     std::mutex udevMutex_;
     UdevPtr udev_;
     std::shared_ptr<UsbContext> usb_;
