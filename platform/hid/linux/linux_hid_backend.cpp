@@ -11,6 +11,7 @@
 #include "platform/hid/linux/device_change_watch.h"
 #include "platform/hid/linux/hidraw_channel.h"
 #include "platform/hid/linux/hidraw_device_info.h"
+#include "platform/hid/linux/sysfs_device.h"
 
 namespace hid {
 namespace hidraw {
@@ -46,21 +47,14 @@ std::vector<ListedDevice> LinuxHidBackend::listDevices() {
     if (!udev_) {
         return devices;
     }
-    const std::lock_guard lock(udevMutex_);
-    UdevEnumeratePtr enumerate{udev_enumerate_new(udev_.get())};
-    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "hidraw") < 0 ||
-        udev_enumerate_scan_devices(enumerate.get()) < 0) {
-        return devices;
-    }
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-        UdevDevicePtr device{
-            udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry))};
+    // From sysfs, as udev's own listing reads it, without resolving each path piece by piece.
+    for (std::string& syspath : SysfsDevice::classMembers("hidraw")) {
+        const std::optional<SysfsDevice> device = SysfsDevice::at(syspath);
         if (!device) {
-            continue;  // gone since the scan
+            continue;  // gone since
         }
-        if (const char* node = udev_device_get_devnode(device.get())) {
-            devices.push_back({udev_device_get_syspath(device.get()), node});
+        if (std::string node = device->devnode(); !node.empty()) {
+            devices.push_back({std::move(syspath), std::move(node)});
         }
     }
     return devices;

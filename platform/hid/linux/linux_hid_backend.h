@@ -13,11 +13,12 @@
 
 namespace hid::hidraw {
 
-// The Linux HID services: hidraw nodes listed and followed through libudev, reports through
-// the nodes, strings through libusb on the USB device above each node.
+// The Linux HID services: hidraw nodes listed and described from sysfs and followed through
+// libudev's monitor, reports through the nodes, strings through libusb on the USB device above
+// each node.
 //
 // Opening for reading and writing opens the hidraw node, which takes the udev rule's access
-// (or root). Opening for queries alone opens nothing: attributes come from udev (HID_ID and
+// (or root). Opening for queries alone opens nothing: attributes come from sysfs (HID_ID and
 // the USB device's bcdDevice), the report lengths from the report descriptor in sysfs, which
 // any user may read, and strings from the USB device, opened per request. So, as on systems
 // where a query handle needs no access rights, every present device can be identified, while
@@ -46,8 +47,8 @@ private:
     // The device's description from sysfs; nothing when it is gone or no hidraw node.
     std::optional<HidrawDeviceInfo> describe(const ListedDevice& device);
 
-    // libudev's context is not thread-safe, and the scanning thread and the devices' threads
-    // all list: one at a time. Descriptions and opens read sysfs and the node without it.
+    // libudev's context is not thread-safe: its users (the change watch's set-up) take turns.
+    // Listings, descriptions and opens read sysfs and the node without it.
     std::mutex udevMutex_;
     UdevPtr udev_;
     std::shared_ptr<UsbContext> usb_;

@@ -1,10 +1,13 @@
 #include "platform/hid/linux/sysfs_device.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 
 #include "platform/hid/linux/unique_fd.h"
 
@@ -54,7 +57,59 @@ std::string parentFolder(const std::string& path) {
     return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
 }
 
+// `path` with its "." and ".." parts taken out; sysfs links are relative to real folders.
+std::string withoutDots(std::string_view path) {
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+    }
+    std::string joined;
+    for (const std::string_view part : parts) {
+        joined.append("/").append(part);
+    }
+    return joined;
+}
+
+struct FolderCloser {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
 }  // namespace
+
+std::vector<std::string> SysfsDevice::classMembers(const std::string& className) {
+    const std::string classFolder = "/sys/class/" + className;
+    std::vector<std::string> syspaths;
+    const std::unique_ptr<DIR, FolderCloser> folder(::opendir(classFolder.c_str()));
+    if (!folder) {
+        return syspaths;
+    }
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string member = classFolder + "/" + entry->d_name;
+        char target[512];
+        const ssize_t n = ::readlink(member.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
+            continue;  // gone since, or no link to a device
+        }
+        const std::string_view link(target, static_cast<std::size_t>(n));
+        syspaths.push_back(link.front() == '/'
+                               ? withoutDots(link)
+                               : withoutDots(classFolder + "/" + std::string(link)));
+    }
+    std::sort(syspaths.begin(), syspaths.end());
+    return syspaths;
+}
 
 std::optional<SysfsDevice> SysfsDevice::at(std::string syspath) {
     const auto uevent = readText(syspath + "/uevent");

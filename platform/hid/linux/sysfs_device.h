@@ -19,6 +19,10 @@ public:
     // that is not a device).
     static std::optional<SysfsDevice> at(std::string syspath);
 
+    // The syspaths of the devices of class `className` (as /sys/class/hidraw lists them), in
+    // the order of their syspaths, as udev lists them.
+    static std::vector<std::string> classMembers(const std::string& className);
+
     const std::string& syspath() const { return syspath_; }
 
     // The subsystem's name (the last part of the `subsystem` link); empty where there is none.
