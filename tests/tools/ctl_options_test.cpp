@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "tools/ctl/command_table.h"
@@ -291,5 +293,102 @@ TEST(PinsOn, NamesTheLitPinsInBitOrder) {
     EXPECT_EQ(ctl::pinsOn(0x05), "P1.16 P1.18");
     EXPECT_EQ(ctl::pinsOn(0x80), "P1.23");
 }
+
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+struct PlainCase {
+    std::vector<std::string> arguments;
+    std::string command;
+    Options common;
+    Options own;
+    std::vector<std::string> words;
+};
+
+class PlainLine : public ::testing::TestWithParam<PlainCase> {};
+
+// The lines scripts write are read without CLI11's set-up. They must come out as CLI11 reads
+// them: the same line with a closing "--" goes through CLI11.
+TEST_P(PlainLine, ReadsAsCli11Does) {
+    const PlainCase& line = GetParam();
+    const auto plain = ctl::readPlainCommandLine(line.arguments);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->command, line.command);
+    EXPECT_EQ(plain->commonOptions, line.common);
+    EXPECT_EQ(plain->arguments, (ctl::CommandArguments{line.own, line.words}));
+
+    auto throughCli11 = line.arguments;
+    throughCli11.push_back("--");
+    ASSERT_FALSE(ctl::readPlainCommandLine(throughCli11).has_value());
+    auto quick = ctl::parseArguments(line.arguments);
+    auto full = ctl::parseArguments(throughCli11);
+    ASSERT_EQ(quick.index(), full.index());
+    if (const auto* invocation = std::get_if<ctl::Invocation>(&quick)) {
+        const auto& other = std::get<ctl::Invocation>(full);
+        EXPECT_EQ(invocation->name, other.name);
+        EXPECT_EQ(invocation->common, other.common);
+        EXPECT_EQ(typeid(*invocation->command), typeid(*other.command));
+    } else {
+        EXPECT_EQ(std::get<ctl::UsageError>(quick).message,
+                  std::get<ctl::UsageError>(full).message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlainLine,
+    ::testing::Values(
+        PlainCase{{"list"}, "list", {}, {}, {}},
+        PlainCase{{"leds", "0x5a"}, "leds", {}, {}, {"0x5a"}},
+        PlainCase{{"--json", "leds", "P1.18=on", "P1.16=off"},
+                  "leds",
+                  {{"--json", ""}},
+                  {},
+                  {"P1.18=on", "P1.16=off"}},
+        // Options every command takes come in their table's order, wherever they stand.
+        PlainCase{{"leds", "1", "--wait", "2", "--serial", "A 1"},
+                  "leds",
+                  {{"--serial", "A 1"}, {"--wait", "2"}},
+                  {},
+                  {"1"}},
+        PlainCase{{"--path", "/dev/hidraw0", "send", "--feature", "03", "11"},
+                  "send",
+                  {{"--path", "/dev/hidraw0"}},
+                  {{"--feature", ""}},
+                  {"03", "11"}},
+        PlainCase{{"watch", "--timeout", "5", "--count", "2"},
+                  "watch",
+                  {},
+                  {{"--count", "2"}, {"--timeout", "5"}},
+                  {}},
+        PlainCase{
+            {"leds", "1", "--record", "out.jsonl"}, "leds", {}, {{"--record", "out.jsonl"}}, {"1"}},
+        // A value the command's parser or the common options refuse is still a plain line.
+        PlainCase{{"--wait", "soon", "list"}, "list", {{"--wait", "soon"}}, {}, {}},
+        PlainCase{{"leds", "256"}, "leds", {}, {}, {"256"}}));
+
+class NotPlainLine : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// Everything else goes to CLI11, which reads and judges it.
+TEST_P(NotPlainLine, GoesToCli11) {
+    EXPECT_FALSE(ctl::readPlainCommandLine(GetParam()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotPlainLine,
+    ::testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"--help"},
+        std::vector<std::string>{"leds", "--help"}, std::vector<std::string>{"leds", "-h"},
+        std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--path=/dev/hidraw0", "list"},
+        std::vector<std::string>{"--json", "--json", "list"},
+        std::vector<std::string>{"list", "--serial"},
+        std::vector<std::string>{"--serial", "", "list"},
+        std::vector<std::string>{"--serial", "-x", "list"},
+        std::vector<std::string>{"--serial", "list", "leds", "1"},
+        std::vector<std::string>{"leds", "-1"}, std::vector<std::string>{"leds", "1", "--", "2"},
+        std::vector<std::string>{"lsit"}, std::vector<std::string>{"--count", "1", "watch"},
+        std::vector<std::string>{"send", "--device", "04cc:1235", "--device", "04cc:1235", "00"},
+        std::vector<std::string>{"record", "a", "b"}, std::vector<std::string>{"leds"},
+        std::vector<std::string>{"list", "leds"}, std::vector<std::string>{"list", "extra"},
+        std::vector<std::string>{"--feature", "send", "00"}));
 
 }  // namespace

@@ -18,6 +18,8 @@ struct CommonOptions {
     std::optional<std::string> path;    // --path: only the board at this device path
     bool json = false;                  // --json
     std::chrono::milliseconds wait{0};  // --wait: how long to wait for a board to appear
+
+    bool operator==(const CommonOptions&) const = default;
 };
 
 struct UsageError {
@@ -29,6 +31,8 @@ struct UsageError {
 struct CommandArguments {
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<std::string> words;
+
+    bool operator==(const CommandArguments&) const = default;
 };
 
 // One command of dorlit-ctl, made from its own options by its parser and run once. It keeps

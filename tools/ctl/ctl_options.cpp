@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -168,12 +169,16 @@ std::string leftOverMistake(const std::vector<CommandEntry>& table, const Comman
     return "unexpected argument '" + hid::printableExcerpt(word) + "'";
 }
 
-std::variant<CommonOptions, UsageError> commonOptions(const CLI::App& app) {
+// The options every command takes, from `valueOf(name)`: the value given, empty for a flag,
+// nullopt where the option was not given.
+using CommonLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+std::variant<CommonOptions, UsageError> commonOptions(const CommonLookup& valueOf) {
     CommonOptions options;
-    options.json = command_line::valueOf(app, "--json").has_value();
-    options.serial = command_line::valueOf(app, "--serial");
-    options.path = command_line::valueOf(app, "--path");
-    if (const auto wait = command_line::valueOf(app, "--wait")) {
+    options.json = valueOf("--json").has_value();
+    options.serial = valueOf("--serial");
+    options.path = valueOf("--path");
+    if (const auto wait = valueOf("--wait")) {
         const auto seconds = parseSecondsOption("--wait", *wait);
         if (const auto* error = std::get_if<UsageError>(&seconds)) {
             return *error;
@@ -208,7 +213,87 @@ std::variant<CommandArguments, UsageError> commandArguments(
     return arguments;
 }
 
+const OptionRow* findRow(const std::vector<OptionRow>& rows, const std::string& name) {
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const OptionRow& option) { return option.name == name; });
+    return row == rows.end() ? nullptr : &*row;
+}
+
+const CommandEntry* findCommand(const std::vector<CommandEntry>& table, const std::string& name) {
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [&](const CommandEntry& row) { return row.name == name; });
+    return entry == table.end() ? nullptr : &*entry;
+}
+
 }  // namespace
+
+std::optional<CommandLine> readPlainCommandLine(const std::vector<std::string>& arguments) {
+    const std::vector<CommandEntry> table = commandTable();
+    const std::vector<OptionRow> commonRows = commonOptionRows();
+    const CommandEntry* command = nullptr;
+    std::vector<std::pair<std::string, std::string>> common;
+    std::vector<std::pair<std::string, std::string>> own;
+    std::vector<std::string> words;
+    const auto given = [](const auto& options, const std::string& name) {
+        return std::any_of(options.begin(), options.end(),
+                           [&](const auto& option) { return option.first == name; });
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (findCommand(table, word) != nullptr) {
+            if (command != nullptr) {
+                return std::nullopt;  // a second command's name: CLI11 decides what it is
+            }
+            command = findCommand(table, word);
+            continue;
+        }
+        if (word.empty() || word.front() != '-') {
+            if (command == nullptr || !command->words ||
+                (!command->words->several && !words.empty())) {
+                return std::nullopt;
+            }
+            words.push_back(word);
+            continue;
+        }
+        const OptionRow* commonRow = findRow(commonRows, word);
+        const OptionRow* ownRow = command != nullptr ? findRow(command->options, word) : nullptr;
+        if ((commonRow == nullptr) == (ownRow == nullptr)) {
+            return std::nullopt;  // unknown here, "--", NAME=VALUE, help or version
+        }
+        auto& options = commonRow != nullptr ? common : own;
+        if (given(options, word)) {
+            return std::nullopt;
+        }
+        std::string value;
+        if (!(commonRow != nullptr ? commonRow : ownRow)->valueName.empty()) {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty() ||
+                arguments[i + 1].front() == '-' || findCommand(table, arguments[i + 1])) {
+                return std::nullopt;
+            }
+            value = arguments[++i];
+        }
+        options.emplace_back(word, std::move(value));
+    }
+    if (command == nullptr || (command->words && words.empty())) {
+        return std::nullopt;
+    }
+    CommandLine line{command->name, {}, {{}, std::move(words)}};
+    for (const OptionRow& row : commonRows) {
+        for (auto& [name, value] : common) {
+            if (name == row.name) {
+                line.commonOptions.emplace_back(name, std::move(value));
+            }
+        }
+    }
+    for (const OptionRow& row : command->options) {
+        for (auto& [name, value] : own) {
+            if (name == row.name) {
+                line.arguments.options.emplace_back(name, std::move(value));
+            }
+        }
+    }
+    return line;
+}
 
 std::optional<std::chrono::milliseconds> parseSeconds(const std::string& text) {
     const auto dot = text.find('.');
@@ -262,12 +347,42 @@ std::optional<UsageError> takeRunLimit(RunLimits& limits, const std::string& nam
 }
 
 std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments) {
+    const std::vector<CommandEntry> table = commandTable();
+    // The command, with the options every command takes given as CLI11 or the plain reading
+    // found them; its own parser judges the rest.
+    const auto finish = [&](const CommandEntry& command, const CommonLookup& valueOf,
+                            const CommandArguments& own) -> std::variant<Invocation, UsageError> {
+        auto common = commonOptions(valueOf);
+        if (const auto* error = std::get_if<UsageError>(&common)) {
+            return *error;
+        }
+        ParsedCommand parsed = command.parse(own);
+        if (auto* error = std::get_if<UsageError>(&parsed)) {
+            return std::move(*error);
+        }
+        return Invocation{command.name, std::get<CommonOptions>(std::move(common)),
+                          std::move(std::get<std::unique_ptr<CtlCommand>>(parsed))};
+    };
+    // Most of a one-shot command's parse is CLI11's set-up: plain lines do without it.
+    if (const auto line = readPlainCommandLine(arguments)) {
+        return finish(
+            *findCommand(table, line->command),
+            [&](const std::string& name) -> std::optional<std::string> {
+                for (const auto& [given, value] : line->commonOptions) {
+                    if (given == name) {
+                        return value;
+                    }
+                }
+                return std::nullopt;
+            },
+            line->arguments);
+    }
+
     // The words after "--" are the command's, whatever they look like. (CLI11 would end a
     // command's words there once it has its first one.)
     const auto marker = std::find(arguments.begin(), arguments.end(), "--");
     const std::vector<std::string> lastWords(marker == arguments.end() ? marker : marker + 1,
                                              arguments.end());
-    const std::vector<CommandEntry> table = commandTable();
     const std::vector<std::string> optionWords(arguments.begin(), marker);
     const std::unique_ptr<CLI::App> app = makeApp(table, optionWords);
     try {
@@ -283,12 +398,8 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
     }
 
     const std::vector<CLI::App*> given = app->get_subcommands();
-    const auto entry = given.empty()
-                           ? table.end()
-                           : std::find_if(table.begin(), table.end(), [&](const CommandEntry& row) {
-                                 return row.name == given.front()->get_name();
-                             });
-    const CommandEntry* command = entry == table.end() ? nullptr : &*entry;
+    const CommandEntry* command =
+        given.empty() ? nullptr : findCommand(table, given.front()->get_name());
     if (const auto left = command_line::leftOver(*app); !left.empty()) {
         return UsageError{leftOverMistake(table, command, left.front())};
     }
@@ -298,21 +409,13 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
     if (command == nullptr) {
         return UsageError{"no command given (" + commandNames(table) + "); see --help"};
     }
-
-    auto common = commonOptions(*app);
-    if (const auto* error = std::get_if<UsageError>(&common)) {
-        return *error;
-    }
     auto own = commandArguments(*given.front(), *command, lastWords);
     if (const auto* error = std::get_if<UsageError>(&own)) {
         return *error;
     }
-    ParsedCommand parsed = command->parse(std::get<CommandArguments>(own));
-    if (auto* error = std::get_if<UsageError>(&parsed)) {
-        return std::move(*error);
-    }
-    return Invocation{command->name, std::get<CommonOptions>(std::move(common)),
-                      std::move(std::get<std::unique_ptr<CtlCommand>>(parsed))};
+    return finish(
+        *command, [&](const std::string& name) { return command_line::valueOf(*app, name); },
+        std::get<CommandArguments>(own));
 }
 
 }  // namespace ctl

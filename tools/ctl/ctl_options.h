@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,23 @@ struct Invocation {
     CommonOptions common;
     std::unique_ptr<CtlCommand> command;
 };
+
+// A command line of plain shape, as scripts write it: the command's name once, each option by
+// its whole name (a value option with its value as the next word), and the command's words,
+// none of which begins with '-'. `commonOptions` holds the options every command takes, each
+// once, in their table order (a flag's value empty); `arguments` what the command's parser
+// gets.
+struct CommandLine {
+    std::string command;
+    std::vector<std::pair<std::string, std::string>> commonOptions;
+    CommandArguments arguments;
+};
+
+// `arguments` as a plain line, read as CLI11 reads it but without CLI11's set-up, which is most
+// of a one-shot command's parse; nullopt for any other line (help, version, "--", NAME=VALUE,
+// an option given twice or without its value, a word that is no command or that the command
+// does not take), which CLI11 then reads and judges.
+std::optional<CommandLine> readPlainCommandLine(const std::vector<std::string>& arguments);
 
 // The command line without the program name. --help (of the command given, or of the program)
 // and --version win over everything else; any other mistake is a UsageError, found before
