@@ -44,6 +44,21 @@ std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
                                                    std::optional<descriptor::ReportFraming> layout,
                                                    std::unique_ptr<StringSource> strings,
                                                    std::vector<std::uint8_t> descriptor) {
+    return makeChannel(std::move(device), attributes, layout, false, std::move(strings),
+                       std::move(descriptor));
+}
+
+std::unique_ptr<HidrawChannel> HidrawChannel::makeFramedByDescriptor(
+    UniqueFd device, std::optional<DeviceAttributes> attributes,
+    std::unique_ptr<StringSource> strings, std::vector<std::uint8_t> descriptor) {
+    return makeChannel(std::move(device), attributes, std::nullopt, true, std::move(strings),
+                       std::move(descriptor));
+}
+
+std::unique_ptr<HidrawChannel> HidrawChannel::makeChannel(
+    UniqueFd device, std::optional<DeviceAttributes> attributes,
+    std::optional<descriptor::ReportFraming> layout, bool framedByDescriptor,
+    std::unique_ptr<StringSource> strings, std::vector<std::uint8_t> descriptor) {
     UniqueFd wakeEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wakeEvent.valid()) {
         return nullptr;
@@ -56,20 +71,21 @@ std::unique_ptr<HidrawChannel> HidrawChannel::make(UniqueFd device,
             return nullptr;
         }
     }
-    return std::unique_ptr<HidrawChannel>(new HidrawChannel(std::move(device), std::move(wakeEvent),
-                                                            attributes, layout, std::move(strings),
-                                                            std::move(descriptor)));
+    return std::unique_ptr<HidrawChannel>(
+        new HidrawChannel(std::move(device), std::move(wakeEvent), attributes, layout,
+                          framedByDescriptor, std::move(strings), std::move(descriptor)));
 }
 
 HidrawChannel::HidrawChannel(UniqueFd device, UniqueFd wakeEvent,
                              std::optional<DeviceAttributes> attributes,
                              std::optional<descriptor::ReportFraming> layout,
-                             std::unique_ptr<StringSource> strings,
+                             bool framedByDescriptor, std::unique_ptr<StringSource> strings,
                              std::vector<std::uint8_t> descriptor)
     : device_(std::move(device)),
       wakeEvent_(std::move(wakeEvent)),
       attributes_(attributes),
       layout_(layout),
+      framedByDescriptor_(framedByDescriptor),
       strings_(std::move(strings)),
       descriptor_(std::move(descriptor)) {
     if (device_.valid()) {
@@ -85,11 +101,21 @@ bool HidrawChannel::readAttributes(DeviceAttributes& out) {
     return true;
 }
 
+const std::optional<descriptor::ReportFraming>& HidrawChannel::framing() {
+    std::call_once(framed_, [this] {
+        if (framedByDescriptor_ && !descriptor_.empty()) {
+            layout_ = descriptor::kernelReportFraming(descriptor_);
+        }
+    });
+    return layout_;
+}
+
 bool HidrawChannel::readCaps(DeviceCaps& out) {
-    if (!layout_) {
+    const auto& layout = framing();
+    if (!layout) {
         return false;
     }
-    out = layout_->caps;
+    out = layout->caps;
     return true;
 }
 
@@ -214,7 +240,7 @@ std::optional<ReadResult> HidrawChannel::takeReport(std::span<std::uint8_t> buff
 ReadResult HidrawChannel::copyReport(std::span<std::uint8_t> buffer, std::size_t received) {
     const std::span<const std::uint8_t> report(scratch_.data(), received);
     std::size_t bytes = 0;
-    if (layout_ && layout_->numberedReports) {
+    if (const auto& layout = framing(); layout && layout->numberedReports) {
         bytes = std::min(report.size(), buffer.size());
         std::copy_n(report.begin(), bytes, buffer.begin());
     } else if (!buffer.empty()) {

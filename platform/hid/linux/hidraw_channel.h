@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
                                                std::unique_ptr<StringSource> strings,
                                                std::vector<std::uint8_t> descriptor = {});
 
+    // The same, framed by the kernel's reading of `descriptor`, made at the first need: a
+    // channel that only writes or asks for strings (a one-shot command's) never parses it.
+    static std::unique_ptr<HidrawChannel> makeFramedByDescriptor(
+        UniqueFd device, std::optional<DeviceAttributes> attributes,
+        std::unique_ptr<StringSource> strings, std::vector<std::uint8_t> descriptor);
+
     bool readAttributes(DeviceAttributes& out) override;
     bool readCaps(DeviceCaps& out) override;
     ReadResult readReport(std::span<std::uint8_t> buffer, std::chrono::milliseconds slice) override;
@@ -51,8 +58,16 @@ public:
 
 private:
     HidrawChannel(UniqueFd device, UniqueFd wakeEvent, std::optional<DeviceAttributes> attributes,
-                  std::optional<descriptor::ReportFraming> layout,
+                  std::optional<descriptor::ReportFraming> layout, bool framedByDescriptor,
                   std::unique_ptr<StringSource> strings, std::vector<std::uint8_t> descriptor);
+
+    static std::unique_ptr<HidrawChannel> makeChannel(
+        UniqueFd device, std::optional<DeviceAttributes> attributes,
+        std::optional<descriptor::ReportFraming> layout, bool framedByDescriptor,
+        std::unique_ptr<StringSource> strings, std::vector<std::uint8_t> descriptor);
+
+    // The framing: as given, or the descriptor's, read once at the first call.
+    const std::optional<descriptor::ReportFraming>& framing();
 
     enum class WaitOutcome { Readable, TimedOut, Woken, HungUp, Error };
     WaitOutcome waitForReport(std::chrono::milliseconds slice, int& error);
@@ -68,6 +83,8 @@ private:
     std::atomic<bool> wakePending_{false};
     std::optional<DeviceAttributes> attributes_;
     std::optional<descriptor::ReportFraming> layout_;
+    bool framedByDescriptor_;
+    std::once_flag framed_;
     std::unique_ptr<StringSource> strings_;
     std::vector<std::uint8_t> descriptor_;
     // Whole reports land here first, so the ID byte can be put in front and a report longer

@@ -113,18 +113,14 @@ std::unique_ptr<HidChannel> LinuxHidBackend::open(const ListedDevice& device, Op
         }
     }
 
-    std::optional<descriptor::ReportFraming> layout;
-    if (!info->reportDescriptor.empty()) {
-        layout = descriptor::kernelReportFraming(info->reportDescriptor);
-    }
     // A HID device off USB (Bluetooth, I2C, uhid) has no USB string descriptors to ask for:
     // its channels fail every string request, so its strings read as empty text.
     std::unique_ptr<StringSource> strings;
     if (!info->usbNode.empty()) {
         strings = std::make_unique<UsbStringReader>(usb_, info->usbNode);
     }
-    auto channel = HidrawChannel::make(std::move(node), info->attributes, layout,
-                                       std::move(strings), std::move(info->reportDescriptor));
+    auto channel = HidrawChannel::makeFramedByDescriptor(
+        std::move(node), info->attributes, std::move(strings), std::move(info->reportDescriptor));
     if (channel) {
         refusal = OpenRefusal::None;
     }
