@@ -99,12 +99,28 @@ if [ "${ZEPHAN_BENCH_PROFILE:-0}" = 1 ] && [ -n "${ZEPHAN_VM_RESULTS:-}" ]; then
         LD_DEBUG=statistics "${ctls[0]}" "${args[@]}" > /dev/null 2> "$out/ld-$case-ours.txt"
         LD_DEBUG=statistics "${peer[@]}" > /dev/null 2> "$out/ld-$case-peer.txt"
     done
-    # The bare start of a process here: a program that does nothing, and one that only links.
+    # Where a one-shot command's time goes, step by step: a process that does nothing; the
+    # version (the whole command line's parser); a plain line that the LED parser refuses
+    # (start and parse); a send to no device (also the backend, the session, the interrupt
+    # watch and the listing); the peer's open of no device (its start). Failures are the point
+    # here, so they are not counted as errors.
+    quiet_us() {
+        local start=$EPOCHREALTIME
+        "$@" > /dev/null 2>&1
+        local end=$EPOCHREALTIME
+        echo $(( ${end/./} - ${start/./} ))
+    }
     for _ in $(seq "$runs"); do
-        elapsed_us /bin/true >> "$scratch/true"
-        elapsed_us "${ctls[0]}" --version >> "$scratch/version"
+        quiet_us /bin/true >> "$scratch/true"
+        quiet_us "${ctls[0]}" --version >> "$scratch/version"
+        quiet_us "${ctls[0]}" leds zz >> "$scratch/parse"
+        quiet_us "${ctls[0]}" --path /nonexistent send 00 >> "$scratch/no_device"
+        quiet_us "$peer_write" --path /nonexistent 00 >> "$scratch/peer_no_device"
     done
     echo "process_true_median_ms $(median_ms "$scratch/true")"
     echo "ctl_version_median_ms $(median_ms "$scratch/version")"
+    echo "ctl_parse_only_median_ms $(median_ms "$scratch/parse")"
+    echo "ctl_send_no_device_median_ms $(median_ms "$scratch/no_device")"
+    echo "peer_no_device_median_ms $(median_ms "$scratch/peer_no_device")"
 fi
 exit 0
