@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SerialAsk,
 
 struct OpensCase {
     std::vector<std::string> arguments;
-    int boardOpens;  // channels the command opens on the board
+    int boardOpens;  // channels the command opens on the board for reports
     std::vector<Bytes> written;
     std::string output;
 };
@@ -175,15 +175,17 @@ struct OpensCase {
 class OneShotOpens : public CtlSessionTest, public ::testing::WithParamInterface<OpensCase> {};
 
 // leds and list pay for the listing and what they ask of the board alone: no other device is
-// opened (as the controller's identifying scan would), and the board once per question.
+// opened for reports (as the controller's identifying scan would) or asked anything, and the
+// board is opened for its reports only to write one.
 TEST_P(OneShotOpens, OnlyTheBoard) {
     auto keyboard = boardAt("/dev/hidraw0", u"KEYB");
     keyboard.attributes.ProductID = 0x9999;
     const auto other = sim.plug(keyboard);
     const auto id = sim.plug(boardAt("/dev/hidraw1", u"A-1"));
     EXPECT_EQ(run(GetParam().arguments), ctl::kSuccess) << err.text();
-    EXPECT_EQ(sim.openCount(other), 0);
-    EXPECT_EQ(sim.openCount(id), GetParam().boardOpens);
+    EXPECT_EQ(sim.reportOpenCount(other), 0);
+    EXPECT_EQ(sim.stringRequestCount(other), 0);
+    EXPECT_EQ(sim.reportOpenCount(id), GetParam().boardOpens);
     EXPECT_EQ(sim.openChannelCount(id), 0);
     EXPECT_EQ(sim.writtenReports(id), GetParam().written);
     EXPECT_EQ(out.text(), GetParam().output);
@@ -197,12 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {{0x00, 0x01}},
                   "/dev/hidraw1: LEDs 0x01 (on: P1.16)\n"},
-        // The serial number's request has a channel of its own, as in the controller.
         OpensCase{{"--json", "leds", "1"},
-                  2,
+                  1,
                   {{0x00, 0x01}},
                   "{\"path\":\"/dev/hidraw1\",\"serial\":\"A-1\",\"leds\":1}\n"},
-        OpensCase{{"list"}, 1, {}, "PATH          SERIAL  VERSION\n/dev/hidraw1  A-1     1.00\n"}));
+        OpensCase{{"list"}, 0, {}, "PATH          SERIAL  VERSION\n/dev/hidraw1  A-1     1.00\n"}));
 
 // list reads the serial numbers itself, without the controller: a board that holds the
 // request costs the command its bound, and the other boards are still listed.

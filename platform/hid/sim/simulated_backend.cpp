@@ -160,9 +160,9 @@ int SimulatedBackend::openChannelCount(DeviceId id) const {
         id, [](const SimulatedDevice& device) { return device.counters.openChannels; });
 }
 
-int SimulatedBackend::openCount(DeviceId id) const {
+int SimulatedBackend::reportOpenCount(DeviceId id) const {
     return system_->lookAtDevice(
-        id, [](const SimulatedDevice& device) { return device.counters.opens; });
+        id, [](const SimulatedDevice& device) { return device.counters.reportOpens; });
 }
 
 int SimulatedBackend::readingChannelCount(DeviceId id) const {

@@ -71,8 +71,8 @@ public:
 
     // Channels open on the device now, of any mode; for leak checks.
     int openChannelCount(DeviceId id) const;
-    // Channels opened on the device so far, of any mode.
-    int openCount(DeviceId id) const;
+    // Channels opened on the device so far for reports (query-only ones ask the device nothing).
+    int reportOpenCount(DeviceId id) const;
 
     // Channels open on the device (on any device, without `id`) that have begun reading input
     // reports: a report sent from now on reaches them. A claimed device's ReadingBegun() says

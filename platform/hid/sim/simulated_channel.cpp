@@ -39,7 +39,9 @@ SimulatedChannel::SimulatedChannel(std::shared_ptr<SimulatedSystem> system, Devi
     std::unique_lock lock(system_->mutex);
     system_->waitForBlockedWrites(lock);
     ++system_->find(device_)->counters.openChannels;
-    ++system_->find(device_)->counters.opens;
+    if (mode_ != OpenMode::QueryOnly) {
+        ++system_->find(device_)->counters.reportOpens;
+    }
     if (mode_ == OpenMode::ReadWrite) {
         reader_ = system_->nextReader++;
         system_->readers[reader_] = ReportReader{device_, {}, false, false};

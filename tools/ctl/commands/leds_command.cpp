@@ -44,8 +44,7 @@ SentReport sendToBoard(CtlSession& session, const CommonOptions& common,
     }
     sent.row = picked->row;
     hid::OpenRefusal refusal = hid::OpenRefusal::None;
-    const auto channel =
-        session.backend().open(picked->device.listed, hid::OpenMode::ReadWrite, refusal);
+    const auto channel = session.backend().open(picked->listed, hid::OpenMode::ReadWrite, refusal);
     std::uint32_t written = 0;
     if (!channel || !channel->writeReport(report, written)) {
         sent.status = session.output().fail(

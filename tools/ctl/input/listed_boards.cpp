@@ -34,17 +34,19 @@ std::vector<ListedBoard> listedBoards(CtlSession& session, const CommonOptions& 
         if (options.path && listed.path != *options.path) {
             continue;
         }
-        auto details = session.backend().describeDevice(listed);
-        if (!details ||
-            !board::isBoard(details->attributes.VendorID, details->attributes.ProductID)) {
+        // Not describeDevice: on Windows that asks every device for its strings.
+        hid::DeviceAttributes attributes;
+        const auto channel = session.backend().open(listed, hid::OpenMode::QueryOnly);
+        if (!channel || !channel->readAttributes(attributes) ||
+            !board::isBoard(attributes.VendorID, attributes.ProductID)) {
             continue;
         }
         BoardRow row{listed.path, readSerial ? serialNumberOf(session, listed) : std::string(),
-                     details->attributes.VersionNumber};
+                     attributes.VersionNumber};
         if (options.serial && row.serial != *options.serial) {
             continue;
         }
-        found.push_back({{std::move(listed), std::move(details)}, std::move(row)});
+        found.push_back({std::move(listed), std::move(row)});
     }
     return found;
 }
