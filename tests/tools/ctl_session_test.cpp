@@ -226,6 +226,21 @@ TEST_F(CtlSessionTest, ListGoesOnPastABoardThatHoldsItsSerialNumber) {
     EXPECT_EQ(sim.openChannelCount(held), 0);
 }
 
+// A board that never takes the write costs leds its write bound, not the system's: the worker
+// that holds the write closes its channel once the board lets go.
+TEST_F(CtlSessionTest, LedsEndAtTheWriteBoundWhereTheBoardHoldsTheWrite) {
+    const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
+    sim.setWritesBlocked(id, true);
+    EXPECT_EQ(run({"leds", "1"}), ctl::kIoError);
+    sim.setWritesBlocked(id, false);
+    expectOneErrorLine("cannot write the LED report to /dev/hidraw0");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (sim.openChannelCount(id) > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(sim.openChannelCount(id), 0);
+}
+
 TEST_F(CtlSessionTest, RefusedWriteIsAnIoError) {
     const auto id = sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     sim.setWriteFails(id, true);

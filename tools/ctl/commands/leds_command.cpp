@@ -1,6 +1,10 @@
 #include "tools/ctl/commands/leds_command.h"
 
+#include <optional>
+
 #include "board/dorlit_board.h"
+#include "platform/hid/devices/device_waits.h"
+#include "platform/hid/threads/job_thread.h"
 #include "tools/ctl/exit_status.h"
 #include "tools/ctl/input/board_choice.h"
 #include "tools/ctl/input/led_value.h"
@@ -43,12 +47,29 @@ SentReport sendToBoard(CtlSession& session, const CommonOptions& common,
         return sent;
     }
     sent.row = picked->row;
-    hid::OpenRefusal refusal = hid::OpenRefusal::None;
-    const auto channel = session.backend().open(picked->listed, hid::OpenMode::ReadWrite, refusal);
-    std::uint32_t written = 0;
-    if (!channel || !channel->writeReport(report, written)) {
+    // The open and the write run on a worker, waited for at most waits::kWrite, as the
+    // controller's devices make them: where the system holds a write past that (Wine keeps a
+    // cancelled one until the kernel's 5 s), the command still ends at the bound, and the worker
+    // closes the channel once the system lets go.
+    struct Outcome {
+        bool written = false;
+        bool accessDenied = false;
+    };
+    hid::JobThread worker;
+    const std::optional<Outcome> outcome = worker.runWaiting<Outcome>(
+        [backend = session.sharedBackend(), listed = picked->listed, report] {
+            Outcome result;
+            hid::OpenRefusal refusal = hid::OpenRefusal::None;
+            const auto channel = backend->open(listed, hid::OpenMode::ReadWrite, refusal);
+            std::uint32_t written = 0;
+            result.accessDenied = refusal == hid::OpenRefusal::AccessDenied;
+            result.written = channel && channel->writeReport(report, written);
+            return result;
+        },
+        hid::waits::kWrite);
+    if (!outcome || !outcome->written) {
         sent.status = session.output().fail(
-            kIoError, failureText(refusal == hid::OpenRefusal::AccessDenied,
+            kIoError, failureText(outcome && outcome->accessDenied,
                                   "cannot write the LED report to ", sent.row.path));
     }
     return sent;
