@@ -236,17 +236,19 @@ class CommandHelp : public ::testing::TestWithParam<ctl::CommandEntry> {};
 // only other commands take.
 TEST_P(CommandHelp, ShowsThatCommandOnly) {
     const ctl::CommandEntry& command = GetParam();
-    const auto parsed = ctl::parseArguments({command.name, "--help"});
+    const auto parsed = ctl::parseArguments({std::string(command.name), "--help"});
     ASSERT_TRUE(std::holds_alternative<ctl::Invocation>(parsed))
         << std::get<ctl::UsageError>(parsed).message;
     const auto* help =
         dynamic_cast<const ctl::HelpCommand*>(std::get<ctl::Invocation>(parsed).command.get());
     ASSERT_NE(help, nullptr);
     const std::string& text = help->text();
-    EXPECT_NE(text.find("Usage: dorlit-ctl " + command.name + " "), std::string::npos) << text;
-    EXPECT_NE(text.find("Example:\n  " + command.example + "\n"), std::string::npos) << text;
-    const auto listed = [&](const std::string& option) {
-        return text.find("\n  " + option + " ") != std::string::npos;
+    EXPECT_NE(text.find("Usage: dorlit-ctl " + std::string(command.name) + " "), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Example:\n  " + std::string(command.example) + "\n"), std::string::npos)
+        << text;
+    const auto listed = [&](std::string_view option) {
+        return text.find("\n  " + std::string(option) + " ") != std::string::npos;
     };
     for (const ctl::CommandEntry& other : ctl::commandTable()) {
         for (const ctl::OptionRow& option : other.options) {
@@ -259,7 +261,7 @@ TEST_P(CommandHelp, ShowsThatCommandOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandHelp, ::testing::ValuesIn(ctl::commandTable()),
-                         [](const auto& row) { return row.param.name; });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The program's --help lists every command and each one's time limit; help comes before any
 // mistake on the line, and a command's help also where --help comes before its name.
@@ -274,7 +276,8 @@ TEST(ProgramHelp, ListsTheCommandsAndTheirTimeLimits) {
         const std::string& text = help->text();
         EXPECT_NE(text.find("Time limits on a board that does not answer:\n"), std::string::npos);
         for (const ctl::CommandEntry& command : ctl::commandTable()) {
-            EXPECT_NE(text.find("\n  " + command.name + " "), std::string::npos) << command.name;
+            EXPECT_NE(text.find("\n  " + std::string(command.name) + " "), std::string::npos)
+                << command.name;
             EXPECT_NE(text.find(command.bound.substr(0, command.bound.find('\n'))),
                       std::string::npos)
                 << command.name;

@@ -6,13 +6,14 @@
 namespace command_line {
 
 CLI::Option* addOption(CLI::App& app, const OptionRow& row) {
+    const std::string help(row.help);  // CLI11 takes a description only as a const lvalue
     if (row.valueName.empty()) {
-        return app.add_flag(row.name, row.help);
+        return app.add_flag(std::string(row.name), help);
     }
-    return app.add_option(row.name, row.help)
+    return app.add_option(std::string(row.name), help)
         ->expected(0, 1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->type_name(row.placeholder);
+        ->type_name(std::string(row.placeholder));
 }
 
 std::optional<std::string> valueOf(const CLI::App& app, const std::string& name) {
@@ -23,9 +24,9 @@ std::optional<std::string> valueOf(const CLI::App& app, const std::string& name)
     return option->get_type_size() == 0 ? std::string() : option->results().front();
 }
 
-std::optional<std::string> optionMistake(const CLI::App& app, const std::vector<OptionRow>& rows) {
+std::optional<std::string> optionMistake(const CLI::App& app, std::span<const OptionRow> rows) {
     for (const OptionRow& row : rows) {
-        const CLI::Option* option = app.get_option_no_throw(row.name);
+        const CLI::Option* option = app.get_option_no_throw(std::string(row.name));
         if (option == nullptr || option->count() == 0) {
             continue;
         }
@@ -34,12 +35,12 @@ std::optional<std::string> optionMistake(const CLI::App& app, const std::vector<
             // CLI11 keeps "true" for a bare flag and the text of --flag=text.
             if (std::any_of(given.begin(), given.end(),
                             [](const std::string& value) { return value != "true"; })) {
-                return row.name + " takes no value";
+                return std::string(row.name) + " takes no value";
             }
         } else if (given.size() > 1) {
-            return row.name + " given twice";
+            return std::string(row.name) + " given twice";
         } else if (given.front().empty()) {
-            return row.name + " needs " + row.valueName;
+            return std::string(row.name) + " needs " + std::string(row.valueName);
         }
     }
     return std::nullopt;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CLI {
@@ -11,12 +13,13 @@ class Option;
 
 namespace command_line {
 
-// One option of a program or of one of its commands.
+// One option of a program or of one of its commands. The texts are views, so a table of rows
+// is constant data that costs a one-shot program's start nothing; they must outlive the row.
 struct OptionRow {
-    std::string name;         // "--count"
-    std::string valueName;    // what it takes, for its usage error: "a number"; empty for a flag
-    std::string placeholder;  // its value in the help: "N"
-    std::string help;         // its help, lines broken with '\n'
+    std::string_view name;       // "--count"
+    std::string_view valueName;  // what it takes, for its usage error: "a number"; empty for a flag
+    std::string_view placeholder;  // its value in the help: "N"
+    std::string_view help;         // its help, lines broken with '\n'
 };
 
 // Adds `row` to `app`. CLI11 only collects it: each time the option is given it keeps one
@@ -31,7 +34,7 @@ std::optional<std::string> valueOf(const CLI::App& app, const std::string& name)
 // The first of `rows` given wrongly on `app`, as a usage error: "--hex given twice" (a
 // repeated value would silently replace the first), "--json takes no value", "--serial needs a
 // serial number". nullopt where all are right.
-std::optional<std::string> optionMistake(const CLI::App& app, const std::vector<OptionRow>& rows);
+std::optional<std::string> optionMistake(const CLI::App& app, std::span<const OptionRow> rows);
 
 // The words of the command line that no option, command or argument took, in their order.
 std::vector<std::string> leftOver(const CLI::App& app);

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "board/dorlit_board.h"
 #include "platform/hid/text/printable_text.h"
@@ -20,15 +22,15 @@ namespace {
 
 constexpr long long kMaxMilliseconds = 24LL * 60 * 60 * 1000;
 
-bool declares(const CommandEntry& entry, const std::string& name) {
+bool declares(const CommandEntry& entry, std::string_view name) {
     return std::any_of(entry.options.begin(), entry.options.end(),
                        [&](const OptionRow& option) { return option.name == name; });
 }
 
 // "a, b or c": the names of the rows that `picked` keeps.
 template <typename Keep>
-std::string rowNames(const std::vector<CommandEntry>& table, const char* last, Keep picked) {
-    std::vector<std::string> names;
+std::string rowNames(std::span<const CommandEntry> table, const char* last, Keep picked) {
+    std::vector<std::string_view> names;
     for (const CommandEntry& entry : table) {
         if (picked(entry)) {
             names.push_back(entry.name);
@@ -36,17 +38,18 @@ std::string rowNames(const std::vector<CommandEntry>& table, const char* last, K
     }
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+        text += i == 0 ? "" : i + 1 == names.size() ? last : ", ";
+        text += names[i];
     }
     return text;
 }
 
-std::string commandNames(const std::vector<CommandEntry>& table) {
+std::string commandNames(std::span<const CommandEntry> table) {
     return rowNames(table, " or ", [](const CommandEntry&) { return true; });
 }
 
 // `text` with each line after the first indented by `columns`.
-std::string indented(const std::string& text, std::size_t columns) {
+std::string indented(std::string_view text, std::size_t columns) {
     std::string out;
     for (const char c : text) {
         out += c;
@@ -57,12 +60,12 @@ std::string indented(const std::string& text, std::size_t columns) {
     return out;
 }
 
-std::string programFooter(const std::vector<CommandEntry>& table) {
+std::string programFooter(std::span<const CommandEntry> table) {
     std::string text =
         "dorlit-ctl COMMAND --help shows a command's own options and an example.\n"
         "\nTime limits on a board that does not answer:\n";
     for (const CommandEntry& entry : table) {
-        text += "  " + entry.name +
+        text += "  " + std::string(entry.name) +
                 std::string(9 - std::min<std::size_t>(entry.name.size(), 8), ' ') +
                 indented(entry.bound, 11) + "\n";
     }
@@ -80,10 +83,14 @@ std::string programFooter(const std::vector<CommandEntry>& table) {
 std::string commandFooter(const CommandEntry& entry) {
     std::string common;
     for (const OptionRow& option : commonOptionRows()) {
-        common += (common.empty() ? "" : ", ") + option.name +
-                  (option.placeholder.empty() ? "" : " " + option.placeholder);
+        common += common.empty() ? "" : ", ";
+        common += option.name;
+        if (!option.placeholder.empty()) {
+            common += " ";
+            common += option.placeholder;
+        }
     }
-    return "Example:\n  " + entry.example + "\n\nAlso: " + common +
+    return "Example:\n  " + std::string(entry.example) + "\n\nAlso: " + common +
            " (see dorlit-ctl --help).\nTime limit on a board that does not answer:\n  " +
            indented(entry.bound, 2);
 }
@@ -91,8 +98,8 @@ std::string commandFooter(const CommandEntry& entry) {
 // Whether the parse may leave out the subcommands that `words` do not name. Each one costs its
 // options' set-up at every start, which a one-shot command in a script pays for nothing. The
 // help lists them all, and a line that names no command is answered from them all.
-bool namedOnly(const std::vector<CommandEntry>& table, const std::vector<std::string>& words) {
-    const auto named = [&](const std::string& name) {
+bool namedOnly(std::span<const CommandEntry> table, const std::vector<std::string>& words) {
+    const auto named = [&](std::string_view name) {
         return std::find(words.begin(), words.end(), name) != words.end();
     };
     return !named("-h") && !named("--help") &&
@@ -104,7 +111,7 @@ bool namedOnly(const std::vector<CommandEntry>& table, const std::vector<std::st
 // its own options and words per row of the table (with `namedOnly`, the rows that `words`
 // name). It refuses nothing but a missing command; parseArguments says what is wrong, in its
 // own words.
-std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table,
+std::unique_ptr<CLI::App> makeApp(std::span<const CommandEntry> table,
                                   const std::vector<std::string>& words) {
     const bool onlyNamed = namedOnly(table, words);
     auto app = std::make_unique<CLI::App>(
@@ -127,7 +134,8 @@ std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table,
         if (onlyNamed && std::find(words.begin(), words.end(), entry.name) == words.end()) {
             continue;
         }
-        CLI::App* command = app->add_subcommand(entry.name, entry.summary);
+        CLI::App* command =
+            app->add_subcommand(std::string(entry.name), std::string(entry.summary));
         command->group("Commands");
         command->fallthrough();  // the options every command takes, after its name too
         if (!onlyNamed) {
@@ -138,7 +146,8 @@ std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table,
         }
         if (entry.words) {
             // One value per word, all kept: the command's parser counts them.
-            command->add_option(entry.words->name, entry.words->help)
+            const std::string help(entry.words->help);  // CLI11 takes a const lvalue only
+            command->add_option(std::string(entry.words->name), help)
                 ->type_name("")
                 ->expected(1, entry.words->several ? -1 : 1)
                 ->allow_extra_args()
@@ -150,12 +159,12 @@ std::unique_ptr<CLI::App> makeApp(const std::vector<CommandEntry>& table,
 
 // What is wrong with `word`, the first word that the parse left over; `entry` is the command
 // given, if any.
-std::string leftOverMistake(const std::vector<CommandEntry>& table, const CommandEntry* entry,
+std::string leftOverMistake(std::span<const CommandEntry> table, const CommandEntry* entry,
                             const std::string& word) {
     if (word.size() > 1 && word.front() == '-') {
         const std::string name = word.substr(0, word.find('='));
         if (entry != nullptr && declares(*entry, name)) {
-            return name + " goes after " + entry->name;
+            return name + " goes after " + std::string(entry->name);
         }
         const std::string owners =
             rowNames(table, " and ", [&](const CommandEntry& row) { return declares(row, name); });
@@ -200,12 +209,12 @@ std::variant<CommandArguments, UsageError> commandArguments(
     }
     CommandArguments arguments;
     for (const OptionRow& option : command.options) {
-        if (auto value = command_line::valueOf(own, option.name)) {
+        if (auto value = command_line::valueOf(own, std::string(option.name))) {
             arguments.options.emplace_back(option.name, std::move(*value));
         }
     }
     if (command.words) {
-        arguments.words = own.get_option(command.words->name)->results();
+        arguments.words = own.get_option(std::string(command.words->name))->results();
         arguments.words.insert(arguments.words.end(), lastWords.begin(), lastWords.end());
     } else if (!lastWords.empty()) {
         return UsageError{"unexpected argument '" + hid::printableExcerpt(lastWords.front()) + "'"};
@@ -213,13 +222,13 @@ std::variant<CommandArguments, UsageError> commandArguments(
     return arguments;
 }
 
-const OptionRow* findRow(const std::vector<OptionRow>& rows, const std::string& name) {
+const OptionRow* findRow(std::span<const OptionRow> rows, std::string_view name) {
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const OptionRow& option) { return option.name == name; });
     return row == rows.end() ? nullptr : &*row;
 }
 
-const CommandEntry* findCommand(const std::vector<CommandEntry>& table, const std::string& name) {
+const CommandEntry* findCommand(std::span<const CommandEntry> table, std::string_view name) {
     const auto entry = std::find_if(table.begin(), table.end(),
                                     [&](const CommandEntry& row) { return row.name == name; });
     return entry == table.end() ? nullptr : &*entry;
@@ -228,8 +237,8 @@ const CommandEntry* findCommand(const std::vector<CommandEntry>& table, const st
 }  // namespace
 
 std::optional<CommandLine> readPlainCommandLine(const std::vector<std::string>& arguments) {
-    const std::vector<CommandEntry> table = commandTable();
-    const std::vector<OptionRow> commonRows = commonOptionRows();
+    const std::span<const CommandEntry> table = commandTable();
+    const std::span<const OptionRow> commonRows = commonOptionRows();
     const CommandEntry* command = nullptr;
     std::vector<std::pair<std::string, std::string>> common;
     std::vector<std::pair<std::string, std::string>> own;
@@ -277,7 +286,7 @@ std::optional<CommandLine> readPlainCommandLine(const std::vector<std::string>& 
     if (command == nullptr || (command->words && words.empty())) {
         return std::nullopt;
     }
-    CommandLine line{command->name, {}, {{}, std::move(words)}};
+    CommandLine line{std::string(command->name), {}, {{}, std::move(words)}};
     for (const OptionRow& row : commonRows) {
         for (auto& [name, value] : common) {
             if (name == row.name) {
@@ -347,7 +356,7 @@ std::optional<UsageError> takeRunLimit(RunLimits& limits, const std::string& nam
 }
 
 std::variant<Invocation, UsageError> parseArguments(const std::vector<std::string>& arguments) {
-    const std::vector<CommandEntry> table = commandTable();
+    const std::span<const CommandEntry> table = commandTable();
     // The command, with the options every command takes given as CLI11 or the plain reading
     // found them; its own parser judges the rest.
     const auto finish = [&](const CommandEntry& command, const CommonLookup& valueOf,
@@ -360,7 +369,7 @@ std::variant<Invocation, UsageError> parseArguments(const std::vector<std::strin
         if (auto* error = std::get_if<UsageError>(&parsed)) {
             return std::move(*error);
         }
-        return Invocation{command.name, std::get<CommonOptions>(std::move(common)),
+        return Invocation{std::string(command.name), std::get<CommonOptions>(std::move(common)),
                           std::move(std::get<std::unique_ptr<CtlCommand>>(parsed))};
     };
     // Most of a one-shot command's parse is CLI11's set-up: plain lines do without it.

@@ -115,6 +115,13 @@ struct BoardOption {
     bool replay = false;
 };
 
+// The --serial help names the default serial number; the rows view it, so it lives as long.
+const std::string& serialHelp() {
+    static const std::string help =
+        "serial number string (default " + std::string(board::kSerialNumber) + ")";
+    return help;
+}
+
 const std::vector<BoardOption>& boardOptionTable() {
     static const std::vector<BoardOption> table = {
         {{"--transport", "a value", "NAME",
@@ -138,8 +145,7 @@ const std::vector<BoardOption>& boardOptionTable() {
           "a report it does not define is refused. The gadget cannot:\n"
           "there the kernel's HID function answers GET_REPORT with\n"
           "zeros and refuses SET_REPORT"}},
-        {{"--serial", "a value", "TEXT",
-          "serial number string (default " + std::string(board::kSerialNumber) + ")"}},
+        {{"--serial", "a value", "TEXT", serialHelp()}},
         {{"--udc", "a value", "NAME", "gadget: the UDC to bind to (default: the first one)"}},
         {{"--bus", "a value", "NAME",
           "uhid: the bus the device claims: usb (default),\nbluetooth or virtual"}},
