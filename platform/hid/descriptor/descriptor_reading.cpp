@@ -18,4 +18,8 @@ DescriptorReading readDescriptor(std::span<const std::uint8_t> descriptor,
     return reading;
 }
 
+ReportLayout readReportLayout(std::span<const std::uint8_t> descriptor) {
+    return layOutReports(readItems(descriptor));
+}
+
 }  // namespace hid::descriptor

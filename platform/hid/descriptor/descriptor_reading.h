@@ -25,4 +25,9 @@ struct DescriptorReading {
 DescriptorReading readDescriptor(std::span<const std::uint8_t> descriptor,
                                  std::optional<std::size_t> packetBytes = std::nullopt);
 
+// Only the reports that `descriptor` defines, without the checks: what fitting a report to a
+// device takes. The checks are most of a reading's code, which a one-shot command would pay
+// for at its start.
+ReportLayout readReportLayout(std::span<const std::uint8_t> descriptor);
+
 }  // namespace hid::descriptor

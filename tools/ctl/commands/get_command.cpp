@@ -78,7 +78,7 @@ int GetCommand::run(CtlSession& session, const CommonOptions& common) {
                                              " to check the request against; --raw asks unchecked");
         }
         const auto found =
-            findReport(hid::descriptor::readDescriptor(descriptor).layout, kind, options_.reportId);
+            findReport(hid::descriptor::readReportLayout(descriptor), kind, options_.reportId);
         if (const auto* refusal = std::get_if<std::string>(&found)) {
             return session.output().fail(kUsageError, *refusal);
         }

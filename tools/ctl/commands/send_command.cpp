@@ -64,7 +64,7 @@ int SendCommand::run(CtlSession& session, const CommonOptions& common) {
                                  hid::printableText(device->listed.path) +
                                  " to check the report against; --raw sends it unchecked");
         }
-        auto fitted = fitReport(hid::descriptor::readDescriptor(descriptor).layout, kind, report);
+        auto fitted = fitReport(hid::descriptor::readReportLayout(descriptor), kind, report);
         if (const auto* refusal = std::get_if<std::string>(&fitted)) {
             return session.output().fail(kUsageError, *refusal);
         }

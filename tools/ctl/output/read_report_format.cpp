@@ -10,7 +10,7 @@ namespace ctl {
 ReadReportFormat::ReadReportFormat(std::span<const std::uint8_t> descriptor, bool decode, bool json)
     // The system hands every report over behind its ID byte, 0x00 where the device numbers
     // none; such a byte is not the device's, and is left out of the line.
-    : numbered_(descriptor.empty() || hid::descriptor::readDescriptor(descriptor).layout.numbered),
+    : numbered_(descriptor.empty() || hid::descriptor::readReportLayout(descriptor).numbered),
       json_(json) {
     if (decode) {
         decoder_.emplace(descriptor);
