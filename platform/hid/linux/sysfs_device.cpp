@@ -52,6 +52,17 @@ std::optional<std::string> readText(const std::string& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+// Where the symbolic link at `path` points, as written; nothing where it is gone, no link, or
+// longer than any sysfs link.
+std::optional<std::string> linkTarget(const std::string& path) {
+    char target[512];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
+        return std::nullopt;
+    }
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
 std::string parentFolder(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
@@ -97,15 +108,12 @@ std::vector<std::string> SysfsDevice::classMembers(const std::string& className)
             continue;
         }
         const std::string member = classFolder + "/" + entry->d_name;
-        char target[512];
-        const ssize_t n = ::readlink(member.c_str(), target, sizeof target);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
+        const std::optional<std::string> link = linkTarget(member);
+        if (!link) {
             continue;  // gone since, or no link to a device
         }
-        const std::string_view link(target, static_cast<std::size_t>(n));
-        syspaths.push_back(link.front() == '/'
-                               ? withoutDots(link)
-                               : withoutDots(classFolder + "/" + std::string(link)));
+        syspaths.push_back(link->front() == '/' ? withoutDots(*link)
+                                                : withoutDots(classFolder + "/" + *link));
     }
     std::sort(syspaths.begin(), syspaths.end());
     return syspaths;
@@ -130,13 +138,8 @@ std::optional<SysfsDevice> SysfsDevice::at(std::string syspath) {
 }
 
 std::string SysfsDevice::subsystem() const {
-    char target[512];
-    const ssize_t n = ::readlink((syspath_ + "/subsystem").c_str(), target, sizeof target);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
-        return {};
-    }
-    const std::string_view link(target, static_cast<std::size_t>(n));
-    return std::string(link.substr(link.find_last_of('/') + 1));
+    const std::optional<std::string> link = linkTarget(syspath_ + "/subsystem");
+    return link ? link->substr(link->find_last_of('/') + 1) : std::string();
 }
 
 std::optional<std::string> SysfsDevice::property(std::string_view name) const {
