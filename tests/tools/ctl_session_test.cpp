@@ -34,6 +34,15 @@ namespace {
 using namespace ctl_test;
 using namespace std::chrono_literals;
 
+// Waits up to 10 s for `done`: a request the board held ends on its worker after the command.
+template <class Done>
+void waitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
 TEST_F(CtlSessionTest, ListShowsEveryBoardAndNoOtherDevice) {
     sim.plug(boardAt("/dev/hidraw0", u"A-1"));
     auto other = boardAt("/dev/hidraw1", u"KEYB");
@@ -218,11 +227,7 @@ TEST_F(CtlSessionTest, ListGoesOnPastABoardThatHoldsItsSerialNumber) {
               "/dev/hidraw0          1.00\n"
               "/dev/hidraw1  B-2     1.00\n");
     // The held request ends once the board lets go of it; its channel is closed then.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while ((sim.blockedStringCount(held) > 0 || sim.openChannelCount(held) > 0) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
-    }
+    waitUntil([&] { return sim.blockedStringCount(held) == 0 && sim.openChannelCount(held) == 0; });
     EXPECT_EQ(sim.openChannelCount(held), 0);
 }
 
@@ -234,10 +239,7 @@ TEST_F(CtlSessionTest, LedsEndAtTheWriteBoundWhereTheBoardHoldsTheWrite) {
     EXPECT_EQ(run({"leds", "1"}), ctl::kIoError);
     sim.setWritesBlocked(id, false);
     expectOneErrorLine("cannot write the LED report to /dev/hidraw0");
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (sim.openChannelCount(id) > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
-    }
+    waitUntil([&] { return sim.openChannelCount(id) == 0; });
     EXPECT_EQ(sim.openChannelCount(id), 0);
 }
 
@@ -379,10 +381,7 @@ TEST_P(SilentStrings, EndTheReadsAsAFailure) {
     EXPECT_NE(out.text().find(R"("manufacturer":"",)"), std::string::npos) << out.text();
     expectOneErrorLine(GetParam().errorLine);
     // The held requests end once the board lets go of them; none is left behind.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (sim.blockedStringCount(id) > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
-    }
+    waitUntil([&] { return sim.blockedStringCount(id) == 0; });
     EXPECT_EQ(sim.blockedStringCount(id), 0);
 }
 

@@ -249,11 +249,11 @@ std::optional<CommandLine> readPlainCommandLine(const std::vector<std::string>& 
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        if (findCommand(table, word) != nullptr) {
+        if (const CommandEntry* named = findCommand(table, word)) {
             if (command != nullptr) {
                 return std::nullopt;  // a second command's name: CLI11 decides what it is
             }
-            command = findCommand(table, word);
+            command = named;
             continue;
         }
         if (word.empty() || word.front() != '-') {

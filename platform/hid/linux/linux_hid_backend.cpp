@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "platform/hid/linux/device_change_watch.h"

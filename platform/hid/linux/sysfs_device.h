@@ -23,8 +23,6 @@ public:
     // the order of their syspaths, as udev lists them.
     static std::vector<std::string> classMembers(const std::string& className);
 
-    const std::string& syspath() const { return syspath_; }
-
     // The subsystem's name (the last part of the `subsystem` link); empty where there is none.
     std::string subsystem() const;
 
